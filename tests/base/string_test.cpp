@@ -1,0 +1,3 @@
+#include "base/string.h"
+
+#include <gtest/gtest.h>
