@@ -15,8 +15,8 @@ enum BaseMessageId {
     // option parser
 };
 
-// Module 112: environment.
-// Module 115: client context.
+// Modules 112 (repository model) and 115 (client context) get their
+// lists with those libraries.
 
 // Module 120: ORB.
 enum OrbMessageId {
