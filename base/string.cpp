@@ -1,1 +1,754 @@
 #include "base/string.h"
+
+#include "base/exchandler.h"
+#include "base/msgids.h"
+#include "platform/chartype.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <new>
+#include <ostream>
+
+// ---------------------------------------------------------------------------
+// The shared empty buffer and emptyString, constant-initialised so that they
+// exist before any dynamic initialiser of any file runs, and never freed.
+
+struct StringStatics {
+    char emptyText[1];
+    union {
+        StringBuffer emptyBuffer;
+    };
+    String empty;
+
+    // Count 2: one that is never given back, one for emptyString.
+    constexpr StringStatics()
+        : emptyText{0},
+          emptyBuffer(StringBuffer::SharedEmpty{}, emptyText, 2),
+          empty(&emptyBuffer, String::Adopt{}) {}
+    // The buffer outlives everything; emptyString is released.
+    ~StringStatics() {}
+
+    static void share(StringBuffer *&slot);
+};
+
+namespace {
+__constinit StringStatics stringStatics;
+}
+
+String const &emptyString = stringStatics.empty;
+
+void StringStatics::share(StringBuffer *&slot) {
+    slot = &stringStatics.emptyBuffer;
+    ++slot->count_;
+}
+
+// ---------------------------------------------------------------------------
+// Allocation
+
+namespace {
+
+// The new-handler had its one chance to free memory; without storage the
+// string cannot go on, and no caller checks for it.
+[[noreturn]] void noStorage() {
+    ExceptionHandler::instance()->print();
+    std::abort();
+}
+
+// Sizes are 32-bit as in the stored length; a text that would outgrow that
+// is treated as memory that cannot be had.
+unsigned int checkedSize(uint64_t size) {
+    if (size > UINT32_MAX) {
+        outOfMemory();
+        // A new-handler cannot make a 4 GB text fit a 32-bit length.
+        noStorage();
+    }
+    return static_cast<unsigned int>(size);
+}
+
+}  // namespace
+
+// Raising the messages needs memory too; when that allocation fails in
+// turn there is nothing left to report with, and the process ends at once.
+void outOfMemory() {
+    static bool reporting = false;
+    if (reporting)
+        std::abort();
+    reporting = true;
+    ExceptionHandler *handler = ExceptionHandler::instance();
+    handler->raise(FATAL, GEN_MSG_OUT_OF_MEMORY);
+    handler->raise(ERROR, STR_MSG_NO_MEMORY);
+    std::new_handler newHandler = std::set_new_handler(nullptr);
+    if (!newHandler) {
+        handler->print();
+        std::abort();
+    }
+    newHandler();
+    std::set_new_handler(newHandler);
+    reporting = false;
+}
+
+void *checkedMalloc(unsigned int size) {
+    void *memory = std::malloc(size ? size : 1);
+    if (!memory) {
+        outOfMemory();
+        // The handler had its one chance to free memory; without it the
+        // string has no storage and no caller could go on.
+        memory = std::malloc(size ? size : 1);
+        if (!memory)
+            noStorage();
+    }
+    return memory;
+}
+
+void *checkedRealloc(void *memory, unsigned int size) {
+    void *moved = std::realloc(memory, size ? size : 1);
+    if (!moved) {
+        outOfMemory();
+        moved = std::realloc(memory, size ? size : 1);
+        if (!moved)
+            noStorage();
+    }
+    return moved;
+}
+
+// ---------------------------------------------------------------------------
+// StringBuffer
+
+StringBuffer::StringBuffer() : count_(0), length_(0), chars_(static_cast<char *>(checkedMalloc(1))) {
+    chars_[0] = '\0';
+}
+
+StringBuffer::StringBuffer(char const *text) : count_(0), length_(0), chars_(nullptr) {
+    if (!text)
+        text = "";
+    length_ = checkedSize(std::strlen(text));
+    chars_ = static_cast<char *>(checkedMalloc(checkedSize(uint64_t(length_) + 1)));
+    std::memcpy(chars_, text, length_ + 1);
+}
+
+StringBuffer::StringBuffer(StringBuffer const &other)
+    : count_(0), length_(other.length_),
+      chars_(static_cast<char *>(checkedMalloc(checkedSize(uint64_t(other.length_) + 1)))) {
+    std::memcpy(chars_, other.chars_, length_);
+    chars_[length_] = '\0';
+}
+
+StringBuffer::StringBuffer(char *storage, unsigned int size)
+    : count_(0), length_(size ? size - 1 : 0), chars_(storage) {
+    if (size == 0) {
+        // Nothing to adopt, not even the NUL.
+        std::free(storage);
+        chars_ = static_cast<char *>(checkedMalloc(1));
+    }
+    chars_[length_] = '\0';
+}
+
+StringBuffer &StringBuffer::operator=(StringBuffer const &other) {
+    if (this == &other)
+        return *this;
+    chars_ = static_cast<char *>(checkedRealloc(chars_, checkedSize(uint64_t(other.length_) + 1)));
+    length_ = other.length_;
+    std::memcpy(chars_, other.chars_, length_);
+    chars_[length_] = '\0';
+    return *this;
+}
+
+StringBuffer::~StringBuffer() {
+    std::free(chars_);
+}
+
+uint32_t StringBuffer::hash() const {
+    return hashChars(chars_);
+}
+
+uint32_t hashChars(char const *text) {
+    uint32_t h = 12798;
+    for (char const *p = text; *p; ++p)
+        h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    return h;
+}
+
+namespace {
+
+// Whether text lies in the characters (NUL included) of a buffer, and where.
+bool insideOf(char const *text, char const *chars, unsigned int length, size_t &offset) {
+    uintptr_t t = reinterpret_cast<uintptr_t>(text);
+    uintptr_t c = reinterpret_cast<uintptr_t>(chars);
+    if (t < c || t > c + length)
+        return false;
+    offset = t - c;
+    return true;
+}
+
+}  // namespace
+
+void StringBuffer::resize(unsigned int newLength) {
+    chars_ = static_cast<char *>(checkedRealloc(chars_, checkedSize(uint64_t(newLength) + 1)));
+}
+
+void StringBuffer::append(char const *text, unsigned int n) {
+    if (n == 0)
+        return;
+    unsigned int newLength = checkedSize(uint64_t(length_) + n);
+    // The text may be this buffer's own characters, which move on realloc.
+    size_t offset = 0;
+    bool own = insideOf(text, chars_, length_, offset);
+    resize(newLength);
+    if (own)
+        text = chars_ + offset;
+    std::memmove(chars_ + length_, text, n);
+    length_ = newLength;
+    chars_[length_] = '\0';
+}
+
+void StringBuffer::replace(Range const &range, char const *text, unsigned int n) {
+    // A view may end on the terminating NUL or start just past it; the NUL
+    // is not a character to replace, so the range is kept to the text.
+    unsigned int start = range.start() < 0 ? 0 : static_cast<unsigned int>(range.start());
+    if (start > length_)
+        start = length_;
+    unsigned int rlen = range.length() < 0 ? 0 : static_cast<unsigned int>(range.length());
+    if (rlen > length_ - start)
+        rlen = length_ - start;
+
+    char *temp = nullptr;
+    size_t offset = 0;
+    bool own = n > 0 && insideOf(text, chars_, length_, offset);
+    if (own) {
+        if (offset >= size_t(start) + rlen) {
+            // Begins after the replaced characters: moves with the tail.
+            offset = offset + n - rlen;
+        } else if (offset + n > start) {
+            // Reaches into the replaced characters: read from a copy.
+            temp = static_cast<char *>(checkedMalloc(n));
+            std::memcpy(temp, text, n);
+            text = temp;
+            own = false;
+        }
+        // Otherwise wholly before the range: stays where it is.
+    }
+
+    unsigned int newLength = checkedSize(uint64_t(length_) + n - rlen);
+    unsigned int tail = length_ - start - rlen + 1;  // through the NUL
+    if (newLength > length_)
+        resize(newLength);
+    if (n != rlen)
+        std::memmove(chars_ + start + n, chars_ + start + rlen, tail);
+    if (newLength < length_)
+        resize(newLength);
+    chars_[newLength] = '\0';
+    length_ = newLength;
+    if (own)
+        text = chars_ + offset;
+    if (n)
+        std::memmove(chars_ + start, text, n);
+    std::free(temp);
+}
+
+void StringBuffer::toLower() {
+    for (unsigned int i = 0; i < length_; ++i) {
+        unsigned char c = static_cast<unsigned char>(chars_[i]);
+        if (localeIsUpper(c))
+            chars_[i] = static_cast<char>(std::tolower(c));
+    }
+}
+
+void StringBuffer::toUpper() {
+    for (unsigned int i = 0; i < length_; ++i) {
+        unsigned char c = static_cast<unsigned char>(chars_[i]);
+        if (localeIsLower(c))
+            chars_[i] = static_cast<char>(std::toupper(c));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// String
+
+String::String() {
+    StringStatics::share(buffer_);
+}
+
+String::String(char const *text) {
+    if (!text || !*text) {
+        StringStatics::share(buffer_);
+        return;
+    }
+    buffer_ = new StringBuffer(text);
+    ++buffer_->count_;
+}
+
+String::String(SubString const &view) {
+    unsigned int n = static_cast<unsigned int>(view.length());
+    char *storage = static_cast<char *>(checkedMalloc(checkedSize(uint64_t(n) + 1)));
+    std::memcpy(storage, view.chars(), n);
+    storage[n] = '\0';
+    buffer_ = new StringBuffer(storage, n + 1);
+    ++buffer_->count_;
+}
+
+String::String(char c, unsigned int n) {
+    char *storage = static_cast<char *>(checkedMalloc(checkedSize(uint64_t(n) + 1)));
+    std::memset(storage, c, n);
+    storage[n] = '\0';
+    buffer_ = new StringBuffer(storage, n + 1);
+    ++buffer_->count_;
+}
+
+String &String::operator=(String const &other) {
+    if (this == &other || buffer_ == other.buffer_)
+        return *this;
+    ++other.buffer_->count_;
+    release(buffer_);
+    buffer_ = other.buffer_;
+    return *this;
+}
+
+String &String::operator=(char const *text) {
+    String fresh(text);
+    std::swap(buffer_, fresh.buffer_);
+    return *this;
+}
+
+String &String::operator=(SubString const &view) {
+    String fresh(view);
+    std::swap(buffer_, fresh.buffer_);
+    return *this;
+}
+
+String &String::operator=(char c) {
+    char text[2] = {c, '\0'};
+    return *this = text;
+}
+
+void String::makeUnique() {
+    if (buffer_->count_ > 1) {
+        StringBuffer *copy = new StringBuffer(*buffer_);
+        --buffer_->count_;
+        buffer_ = copy;
+        ++buffer_->count_;
+    }
+}
+
+// A text taken from this String's own buffer stays valid throughout: when
+// the buffer is shared, makeUnique leaves it to the other handles; when it
+// is not, append and replace allow for the overlap.
+String &String::operator+=(String const &other) {
+    StringBuffer *source = other.buffer_;
+    makeUnique();
+    buffer_->append(source->chars(), source->length());
+    return *this;
+}
+
+String &String::operator+=(char const *text) {
+    if (!text || !*text)
+        return *this;
+    unsigned int n = checkedSize(std::strlen(text));
+    makeUnique();
+    buffer_->append(text, n);
+    return *this;
+}
+
+String &String::operator+=(char c) {
+    makeUnique();
+    buffer_->append(&c, 1);
+    return *this;
+}
+
+void String::toLower() {
+    makeUnique();
+    buffer_->toLower();
+}
+
+void String::toUpper() {
+    makeUnique();
+    buffer_->toUpper();
+}
+
+void String::truncate(unsigned int n) {
+    if (n >= buffer_->length_)
+        return;
+    makeUnique();
+    buffer_->length_ = n;
+    buffer_->chars_[n] = '\0';
+}
+
+SubString String::operator()(Range const &range) const {
+    if (range.length() < 0)
+        rangeError(range);
+    return SubString(*this, range);
+}
+
+SubString String::operator()(int start, int length) const {
+    return (*this)(Range(start, length));
+}
+
+int String::index(char c, unsigned int start) const {
+    if (c == '\0' || start > buffer_->length_)
+        return -1;
+    for (unsigned int i = start; i < buffer_->length_; ++i)
+        if (buffer_->chars_[i] == c)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int String::rindex(char c, unsigned int start) const {
+    unsigned int len = buffer_->length_;
+    if (start > len)
+        start = len;
+    for (unsigned int i = start + 1; i-- > 0;)
+        if (buffer_->chars_[i] == c)
+            return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+[[noreturn]] void fatalEnd() {
+    ExceptionHandler::instance()->print();
+    std::abort();
+}
+
+String rangeText(int start, int length) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%d", start, length);
+    return String(text);
+}
+
+}  // namespace
+
+void String::indexError(unsigned int index) const {
+    ExceptionHandler::instance()->raise(FATAL, STR_MSG_BAD_INDEX) << index << *this;
+    fatalEnd();
+}
+
+void String::rangeError(Range const &range) const {
+    ExceptionHandler::instance()->raise(FATAL, STR_MSG_BAD_RANGE) << rangeText(range.start(), range.length());
+    fatalEnd();
+}
+
+// ---------------------------------------------------------------------------
+// SubString
+
+SubString::SubString(String const &string, Range const &range)
+    : string_(const_cast<String *>(&string)), start_(range.start()), length_(range.length()) {
+    checkRange();
+}
+
+void SubString::checkRange() const {
+    int64_t len = string_->length();
+    // A negative start is refused too: the view would read before the text.
+    if (length_ < 0 || start_ < 0 || int64_t(start_) + length_ - 1 > len) {
+        ExceptionHandler::instance()->raise(FATAL, STR_MSG_BAD_VIEW) << rangeText(start_, length_);
+        fatalEnd();
+    }
+}
+
+namespace {
+
+int finishCompare(int diff, int64_t leftLength, int64_t rightLength) {
+    if (diff != 0 || leftLength == rightLength)
+        return diff;
+    return leftLength > rightLength ? 1 : -1;
+}
+
+}  // namespace
+
+int SubString::compare(char const *text) const {
+    if (!text)
+        text = "";
+    int diff = std::strncmp(chars(), text, static_cast<size_t>(length_));
+    return finishCompare(diff, length_, int64_t(std::strlen(text)));
+}
+
+int SubString::compare(String const &text) const {
+    int diff = std::strncmp(chars(), text.chars(), static_cast<size_t>(length_));
+    return finishCompare(diff, length_, text.length());
+}
+
+int SubString::compare(SubString const &other) const {
+    int n = length_ < other.length_ ? length_ : other.length_;
+    int diff = std::strncmp(chars(), other.chars(), static_cast<size_t>(n));
+    return finishCompare(diff, length_, other.length_);
+}
+
+int SubString::collate(char const *text) const {
+    if (!text)
+        text = "";
+    int diff = collateN(chars(), text, static_cast<unsigned int>(length_));
+    return finishCompare(diff, length_, int64_t(std::strlen(text)));
+}
+
+int SubString::collate(String const &text) const {
+    int diff = collateN(chars(), text.chars(), static_cast<unsigned int>(length_));
+    return finishCompare(diff, length_, text.length());
+}
+
+int SubString::collate(SubString const &other) const {
+    int n = length_ < other.length_ ? length_ : other.length_;
+    int diff = collateN(chars(), other.chars(), static_cast<unsigned int>(n));
+    return finishCompare(diff, length_, other.length_);
+}
+
+int collateN(char const *a, char const *b, unsigned int n) {
+    // strcoll wants whole texts; each side is cut to n bytes (or its NUL).
+    size_t la = strnlen(a, n);
+    size_t lb = strnlen(b, n);
+    char small[2][256];
+    char *ca = la < sizeof small[0] ? small[0] : static_cast<char *>(checkedMalloc(checkedSize(la + 1)));
+    char *cb = lb < sizeof small[1] ? small[1] : static_cast<char *>(checkedMalloc(checkedSize(lb + 1)));
+    std::memcpy(ca, a, la);
+    ca[la] = '\0';
+    std::memcpy(cb, b, lb);
+    cb[lb] = '\0';
+    int diff = std::strcoll(ca, cb);
+    if (ca != small[0])
+        std::free(ca);
+    if (cb != small[1])
+        std::free(cb);
+    return diff;
+}
+
+SubString &SubString::operator=(String const &text) {
+    StringBuffer *source = text.buffer_;  // may be the viewed String's own
+    string_->makeUnique();
+    string_->buffer_->replace(Range(start_, length_), source->chars(), source->length());
+    return *this;
+}
+
+SubString &SubString::operator=(char const *text) {
+    if (!text)
+        text = "";
+    unsigned int n = static_cast<unsigned int>(std::strlen(text));
+    string_->makeUnique();
+    string_->buffer_->replace(Range(start_, length_), text, n);
+    return *this;
+}
+
+SubString &SubString::operator=(SubString const &other) {
+    // The other view may look into the same String.
+    String text(other);
+    return *this = text;
+}
+
+void SubString::debugPrint(std::ostream &os) const {
+    os << *this << '[' << *string_ << '(' << start_ << ':' << length_ << ")]";
+}
+
+// ---------------------------------------------------------------------------
+// Comparison
+
+bool operator==(String const &a, String const &b) {
+    return a.sharesBufferWith(b) || std::strcmp(a.chars(), b.chars()) == 0;
+}
+bool operator==(String const &a, char const *b) { return std::strcmp(a.chars(), b ? b : "") == 0; }
+bool operator==(char const *a, String const &b) { return b == a; }
+bool operator!=(String const &a, String const &b) { return !(a == b); }
+bool operator!=(String const &a, char const *b) { return !(a == b); }
+bool operator!=(char const *a, String const &b) { return !(b == a); }
+bool operator<(String const &a, String const &b) { return std::strcmp(a.chars(), b.chars()) < 0; }
+bool operator<(String const &a, char const *b) { return std::strcmp(a.chars(), b ? b : "") < 0; }
+bool operator<(char const *a, String const &b) { return std::strcmp(a ? a : "", b.chars()) < 0; }
+bool operator>(String const &a, String const &b) { return b < a; }
+bool operator<=(String const &a, String const &b) { return !(b < a); }
+bool operator>=(String const &a, String const &b) { return !(a < b); }
+
+bool operator==(SubString const &a, char const *b) { return a.compare(b) == 0; }
+bool operator==(SubString const &a, String const &b) { return a.compare(b) == 0; }
+bool operator==(SubString const &a, SubString const &b) { return a.compare(b) == 0; }
+bool operator!=(SubString const &a, char const *b) { return a.compare(b) != 0; }
+bool operator!=(SubString const &a, String const &b) { return a.compare(b) != 0; }
+bool operator!=(SubString const &a, SubString const &b) { return a.compare(b) != 0; }
+
+// ---------------------------------------------------------------------------
+// Concatenation
+
+namespace {
+
+String join(char const *a, unsigned int na, char const *b, unsigned int nb) {
+    unsigned int size = checkedSize(uint64_t(na) + nb + 1);
+    char *scratch = static_cast<char *>(checkedMalloc(size));
+    std::memcpy(scratch, a, na);
+    std::memcpy(scratch + na, b, nb);
+    scratch[na + nb] = '\0';
+    String result(scratch);
+    std::free(scratch);
+    return result;
+}
+
+unsigned int lengthOf(char const *text) {
+    return text ? checkedSize(std::strlen(text)) : 0;
+}
+
+unsigned int lengthOf(SubString const &view) {
+    return static_cast<unsigned int>(view.length());
+}
+
+}  // namespace
+
+String operator+(String const &a, String const &b) { return join(a, a.length(), b, b.length()); }
+String operator+(String const &a, SubString const &b) { return join(a, a.length(), b.chars(), lengthOf(b)); }
+String operator+(String const &a, char const *b) { return join(a, a.length(), b ? b : "", lengthOf(b)); }
+String operator+(String const &a, char b) { return join(a, a.length(), &b, 1); }
+String operator+(char const *a, String const &b) { return join(a ? a : "", lengthOf(a), b, b.length()); }
+String operator+(char a, String const &b) { return join(&a, 1, b, b.length()); }
+String operator+(SubString const &a, SubString const &b) {
+    return join(a.chars(), lengthOf(a), b.chars(), lengthOf(b));
+}
+String operator+(SubString const &a, String const &b) { return join(a.chars(), lengthOf(a), b, b.length()); }
+String operator+(SubString const &a, char const *b) {
+    return join(a.chars(), lengthOf(a), b ? b : "", lengthOf(b));
+}
+String operator+(SubString const &a, char b) { return join(a.chars(), lengthOf(a), &b, 1); }
+String operator+(char const *a, SubString const &b) {
+    return join(a ? a : "", lengthOf(a), b.chars(), lengthOf(b));
+}
+String operator+(char a, SubString const &b) { return join(&a, 1, b.chars(), lengthOf(b)); }
+
+// ---------------------------------------------------------------------------
+// Streams
+
+std::ostream &operator<<(std::ostream &os, String const &text) {
+    // As a plain text: the stream's prefix, width and fill apply.
+    return os << text.chars();
+}
+
+std::ostream &operator<<(std::ostream &os, SubString const &view) {
+    return os.write(view.chars(), view.length());
+}
+
+namespace {
+
+constexpr int LINE_PIECE = 512;
+
+// Up to LINE_PIECE characters, stopping before a newline. Like get(), an
+// end of file before any character fails the stream; unlike it, an empty
+// line does not.
+int readPiece(std::istream &is, char *piece) {
+    int n = 0;
+    while (n < LINE_PIECE) {
+        int c = is.peek();
+        if (c == std::char_traits<char>::eof()) {
+            if (n == 0)
+                is.setstate(std::ios::failbit);
+            break;
+        }
+        if (c == '\n')
+            break;
+        piece[n++] = static_cast<char>(is.get());
+    }
+    piece[n] = '\0';
+    return n;
+}
+
+}  // namespace
+
+std::istream &operator>>(std::istream &is, String &text) {
+    std::istream::sentry prefix(is, true);
+    if (!prefix || is.eof())
+        return is;
+    int c = is.get();
+    if (c != '\n' && c != std::char_traits<char>::eof())
+        is.unget();
+    char piece[LINE_PIECE + 1];
+    int n = readPiece(is, piece);
+    if (is.fail() || is.bad())
+        return is;
+    text = piece;
+    while (is.good() && n == LINE_PIECE) {
+        n = readPiece(is, piece);
+        if (n > 0)
+            text += piece;
+    }
+    if (is.fail() && !is.bad() && is.eof())
+        is.clear(std::ios::eofbit);  // the line was read; only the end is left
+    return is;
+}
+
+int readLine(String &text, FILE *file) {
+    text.truncate(0);
+    char piece[512];
+    while (std::fgets(piece, sizeof piece, file)) {
+        unsigned int n = static_cast<unsigned int>(std::strlen(piece));
+        char *newline = static_cast<char *>(std::memchr(piece, '\n', n));
+        if (newline) {
+            // fgets stops at the first newline, which is also the last.
+            *newline = '\0';
+            text += piece;
+            return 0;
+        }
+        text += piece;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// White space
+
+String removeSpaces(String const &text, int maxLength) {
+    unsigned int len = text.length();
+    unsigned int limit = len;
+    if (maxLength != -1 && maxLength >= 0 && static_cast<unsigned int>(maxLength) < limit)
+        limit = static_cast<unsigned int>(maxLength);
+    char const *chars = text.chars();
+    char *copy = static_cast<char *>(checkedMalloc(checkedSize(uint64_t(limit) + 1)));
+    unsigned int out = 0;
+    unsigned int in = 0;
+    bool skipped = false;
+    for (; in < len && out < limit; ++in) {
+        if (localeIsSpace(static_cast<unsigned char>(chars[in])))
+            skipped = true;
+        else
+            copy[out++] = chars[in];
+    }
+    if (!skipped && in == len) {
+        std::free(copy);
+        return text;
+    }
+    copy[out] = '\0';
+    String result(copy);
+    std::free(copy);
+    return result;
+}
+
+void countSpaces(String const &text, int &leading, int &trailing) {
+    int len = static_cast<int>(text.length());
+    char const *chars = text.chars();
+    leading = 0;
+    while (leading < len && localeIsSpace(static_cast<unsigned char>(chars[leading])))
+        ++leading;
+    trailing = 0;
+    if (leading == len)
+        return;
+    while (trailing < len && localeIsSpace(static_cast<unsigned char>(chars[len - 1 - trailing])))
+        ++trailing;
+}
+
+String strip(String const &text, int stripLeading, int stripTrailing) {
+    int leading = 0;
+    int trailing = 0;
+    countSpaces(text, leading, trailing);
+    if (!stripLeading)
+        leading = 0;
+    if (!stripTrailing)
+        trailing = 0;
+    if (leading == 0 && trailing == 0)
+        return text;
+    return String(text(Range(leading, static_cast<int>(text.length()) - leading - trailing)));
+}
+
+String replaceChars(String const &text, String const &set, char with) {
+    String result(text);
+    unsigned int len = text.length();
+    for (unsigned int i = 0; i < len; ++i) {
+        char c = text.chars()[i];
+        if (c != '\0' && std::strchr(set.chars(), c)) {
+            if (result.sharesBufferWith(text))
+                result.makeUnique();
+            result.uniqueChars()[i] = with;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "base/clist.h"
+#include "base/pathname.h"
+#include "base/string.h"
+
+// The file-system operations of the foundation library. Each answers 0 on
+// success and -1 on failure unless said otherwise. A failure is "reported"
+// (the last system error, then the numbered ERROR message with its paths)
+// or "raised" (the numbered message alone) on the current ExceptionHandler;
+// FS_MSG_* in base/msgids.h. Nothing here ends the program.
+//
+// As on the original platform, a move never replaces an existing target
+// and a read-only file or directory is removed only with force.
+
+// Creates or empties the file. 11018 on open, 11021 on close, reported.
+int createFile(PathName const &path);
+// Access and modification times to now; 11034 reported.
+int touchFile(PathName const &path);
+// A new empty file under a fresh temporary name in the system's temporary
+// folder, created exclusively (no name another process planted is
+// followed); its path, or an empty PathName (11018 reported).
+PathName makeTempFile();
+
+// One directory; 11022 reported.
+int makeDirectory(Location const &dir);
+// The directory and every missing parent; 11022 raised after the messages
+// of the step that failed (11023 when a parent is not writable).
+int makeDirectoryPath(Location const &dir);
+
+// The permission bits of an existing path; -1 when the status cannot be
+// read, 11014 (directory) or 11013 (file) raised when it is missing.
+int fileMode(Location const &dir);
+int fileMode(PathName const &path);
+// 11016 reported.
+int changeMode(Location const &dir, int mode);
+int changeMode(PathName const &path, int mode);
+// Owner write off and owner read on; owner read and write on.
+int makeReadOnly(Location const &dir);
+int makeReadOnly(PathName const &path);
+int makeWritable(Location const &dir);
+int makeWritable(PathName const &path);
+
+// Copies the bytes; 11017 to 11021 as they arise, then 11029 raised. A
+// partly written target stays. A copy onto the source itself is refused
+// (11029 raised) before anything is opened, as opening the target would
+// empty the source.
+int copyFile(PathName const &from, PathName const &to);
+// Into the directory under the same file name.
+int copyFile(PathName const &from, Location const &toDir);
+// Renames; an existing target stays and the move fails. 11028 / 11025
+// reported.
+int moveFile(PathName const &from, PathName const &to);
+int moveDirectory(Location const &from, Location const &to);
+
+// Removal with three flags: a missing path is no failure with
+// ignoreMissing; no failure is reported with ignoreErrors; force makes the
+// path writable first (a symbolic link is never changed: its target may lie
+// anywhere). 11027 (file) and 11024 (directory) reported.
+int removeFile(PathName const &path, int ignoreMissing = 0, int ignoreErrors = 0, int force = 0);
+int removeDirectory(Location const &dir, int ignoreMissing = 0, int ignoreErrors = 0, int force = 0);
+// The directory with everything below it. A symbolic link inside is removed
+// as a link, never walked into. 11026 reported when the directory cannot
+// be read, 11015 for an entry whose status cannot be read, then the
+// messages of the removal that failed. Entries removed stay removed.
+int removeTree(Location const &dir, int ignoreMissing = 0, int ignoreErrors = 0, int force = 0);
+
+// Empties text and appends the whole file. 11017 reported on open; 11019
+// reported on a read error, with the text read so far kept.
+int readTextFile(PathName const &path, String &text);
+// Writes the text, emptying the file first. 11018 reported on open; on a
+// failed write the system error and 11020; on a failed close the system
+// error, 11021 and 11020.
+int writeTextFile(PathName const &path, String const &text);
+
+// 1 when the path exists, 0 when not; -1 with the system error added when
+// the test fails for another reason.
+int fileExists(String const &path);
+// The owner's account name in lower case; empty when the status cannot be
+// read, and with 11013 raised when the path is missing.
+String fileOwner(String const &path);
+// Replaces the list's strings (deleting the old ones) by the names in the
+// directory without "." and ".."; sorted by plain byte comparison when
+// sort is not 0. 11026 raised when it cannot be read, the list left alone.
+int listDirectory(Location const &dir, CList<String> &names, int sort = 0);

@@ -1,0 +1,239 @@
+#include "base/message.h"
+
+#include "base/messenger.h"
+#include "base/msgmodule.h"
+#include "base/pathname.h"
+#include "base/sockerr.h"
+#include "platform/winerr.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::ostringstream msgformat;
+
+namespace {
+
+char const *const SEVERITY_NAMES[] = {"MESSAGE", "WARNING", "ERROR", "SYSERR", "INTERNAL", "FATAL"};
+
+char const NOT_AVAILABLE[] = "(Message not available)";
+char const UNDOCUMENTED[] = "Undocumented system error";
+
+// The shared objects below are made on first use and never destroyed, so
+// that a message raised from a static destructor still finds them.
+MessageTemplate const &notAvailable() {
+    static MessageTemplate const *text = new MessageTemplate(NOT_AVAILABLE);
+    return *text;
+}
+
+Message &sharedMessage() {
+    static Message *message = new Message;
+    return *message;
+}
+
+Message &sharedSystemError() {
+    static Message *message = new Message;
+    return *message;
+}
+
+int compareByFallingIndex(MessageField const *a, MessageField const *b) {
+    if (a->index() > b->index())
+        return -1;
+    return a->index() < b->index() ? 1 : 0;
+}
+
+}  // namespace
+
+char const *severityName(int severity) {
+    if (severity < MESSAGE || severity > FATAL)
+        return SEVERITY_NAMES[ERROR];
+    return SEVERITY_NAMES[severity];
+}
+
+MessageTemplate::MessageTemplate(char const *text) : text_(text) {
+    int nextIndex = 1;
+    int p = text_.index('%');
+    while (p >= 0) {
+        char const *after = text_.chars() + p + 1;
+        if (*after == '%') {
+            text_(p, 2) = "%";
+            p = text_.index('%', unsigned(p + 1));
+            continue;
+        }
+        char *end = nullptr;
+        long number = std::strtol(after, &end, 0);
+        int length = 1;
+        int index;
+        if (end == after) {
+            index = nextIndex++;
+        } else {
+            length += int(end - after);
+            index = int(number);
+        }
+        fields_.append(new MessageField(p, length, index));
+        p = text_.index('%', unsigned(p + length));
+    }
+    fields_.sort(compareByFallingIndex);
+}
+
+MessageTemplate::MessageTemplate(MessageTemplate const &other) : text_(other.text_) {
+    copyFields(other);
+}
+
+MessageTemplate &MessageTemplate::operator=(MessageTemplate const &other) {
+    if (this != &other) {
+        text_ = other.text_;
+        fields_.destroyAll();
+        copyFields(other);
+    }
+    return *this;
+}
+
+MessageTemplate::~MessageTemplate() { fields_.destroyAll(); }
+
+void MessageTemplate::copyFields(MessageTemplate const &other) {
+    for (unsigned int i = 0; i < other.fields_.count(); ++i)
+        fields_.append(new MessageField(*other.fields_.at(int(i))));
+}
+
+void MessageTemplate::addArg(String const &arg) {
+    if (fields_.count() == 0)
+        return;
+    int k = fields_.last()->index();
+    while (fields_.count() > 0 && fields_.last()->index() == k) {
+        MessageField *field = fields_.last();
+        int start = field->start();
+        int delta = int(arg.length()) - field->length();
+        text_(start, field->length()) = arg;
+        fields_.destroyLast();
+        for (unsigned int i = 0; i < fields_.count(); ++i)
+            fields_.at(int(i))->shift(start, delta);
+    }
+}
+
+Message::Message() : severity_(MESSAGE), number_(0), text_("-- NONE --"), shareCount_(0) {}
+
+Message::Message(int severity, int number)
+    : severity_(severity), number_(number), text_(notAvailable()), shareCount_(0) {
+    MessageModule *module = MessageModule::find(number / 1000);
+    MessageTemplate const *text = module ? module->lookup(number % 1000) : nullptr;
+    if (text)
+        text_ = *text;
+}
+
+Message::Message(int severity, char const *text)
+    : severity_(severity), number_(0), text_(text), shareCount_(0) {}
+
+Message::Message(int severity, int number, MessageTemplate const &text)
+    : severity_(severity), number_(number), text_(text), shareCount_(0) {}
+
+Message::Message(Message const &other)
+    : severity_(other.severity_), number_(other.number_), text_(other.text_), shareCount_(0) {}
+
+Message &Message::operator=(Message const &other) {
+    severity_ = other.severity_;
+    number_ = other.number_;
+    text_ = other.text_;
+    return *this;
+}
+
+Message::~Message() = default;
+
+Message *Message::clone() const { return new Message(*this); }
+
+namespace {
+template <class T>
+String formatted(char const *format, T value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return String(buffer);
+}
+}  // namespace
+
+Message &Message::operator<<(int value) {
+    text_.addArg(formatted("%d", value));
+    return *this;
+}
+
+Message &Message::operator<<(unsigned int value) {
+    text_.addArg(formatted("%u", value));
+    return *this;
+}
+
+Message &Message::operator<<(short value) { return *this << int(value); }
+
+Message &Message::operator<<(unsigned short value) { return *this << unsigned(value); }
+
+Message &Message::operator<<(long value) {
+    text_.addArg(formatted("%ld", value));
+    return *this;
+}
+
+Message &Message::operator<<(unsigned long value) {
+    text_.addArg(formatted("%lu", value));
+    return *this;
+}
+
+Message &Message::operator<<(char value) {
+    char text[2] = {value, '\0'};
+    text_.addArg(String(text));
+    return *this;
+}
+
+Message &Message::operator<<(char const *text) {
+    text_.addArg(String(text));
+    return *this;
+}
+
+Message &Message::operator<<(String const &text) {
+    text_.addArg(text);
+    return *this;
+}
+
+Message &Message::operator<<(PathName const &path) {
+    text_.addArg(String(path.fullPath()));
+    return *this;
+}
+
+Message &Message::operator<<(std::ostringstream &stream) {
+    text_.addArg(String(stream.str().c_str()));
+    stream.str("");
+    stream.clear();
+    std::ostringstream fresh;
+    stream.copyfmt(fresh);
+    return *this;
+}
+
+void Message::report() const { Messenger::dispatch(*this); }
+
+Message &Message::message(int number) { return sharedMessage() = Message(MESSAGE, number); }
+
+Message &Message::warning(int number) { return sharedMessage() = Message(WARNING, number); }
+
+Message &Message::error(int number) { return sharedMessage() = Message(ERROR, number); }
+
+Message &Message::fatal(int number) { return sharedMessage() = Message(FATAL, number); }
+
+Message &Message::systemError() {
+    int code = int(win::GetLastError());
+    char const *text = nullptr;
+    if (code == 0)
+        code = win::WSAGetLastError();
+    if (code == 0 && errno != 0) {
+        code = errno;
+        text = std::strerror(code);
+        if (text && !*text)
+            text = nullptr;
+    }
+    if (code == 0) {
+        text = UNDOCUMENTED;
+    } else if (!text) {
+        text = socketErrorText(code);
+        if (!text)
+            text = win::systemMessageText(win::DWORD(code));
+        if (!text)
+            text = UNDOCUMENTED;
+    }
+    return sharedSystemError() = Message(SYSERR, code, MessageTemplate(text));
+}

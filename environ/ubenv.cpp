@@ -1,0 +1,127 @@
+#include "environ/ubenv.h"
+
+#include "environ/environ.h"
+#include "environ/host.h"
+#include "environ/varnames.h"
+
+#include <cstring>
+
+namespace {
+
+VyUBEnvironment *singleton_ = nullptr;
+
+// "Vy_" in any case: the copy holds the names in upper case.
+bool hasPrefix(char const *text) {
+    return (text[0] == 'V' || text[0] == 'v') && (text[1] == 'Y' || text[1] == 'y') && text[2] == '_';
+}
+
+}  // namespace
+
+VyBaseEnvPart::VyBaseEnvPart(VyUBEnvironment *owner) : owner_(owner) {}
+
+VyBaseEnvPart::VyBaseEnvPart(VyBaseEnvPart const &other, VyUBEnvironment *owner)
+    : VyEnvironment(other), owner_(owner) {}
+
+VyBaseEnvPart &VyBaseEnvPart::operator=(VyBaseEnvPart const &other) {
+    VyEnvironment::operator=(other);
+    return *this;
+}
+
+int VyBaseEnvPart::load() {
+    clear(1);
+    loadDefaults();
+    loadProcessVariables();
+    VyVar *home = find(Vy_home);
+    if (home == nullptr && owner_ != nullptr)
+        home = owner_->userPart().find(Vy_home);
+    if (home == nullptr)
+        home = store(Vy_home, VY_DEFAULT_HOME, VyVar::RW, 1);
+    String folder = home->value;  // the site file may change the record
+    return readFile(PathName(Location(folder, "etc", nullptr), "vyenv", ""));
+}
+
+void VyBaseEnvPart::loadDefaults() {
+    for (VyDefault const *row = vyDefaults; row->name != nullptr; ++row)
+        store(row->name, row->value, VyVar::RW, 1);
+}
+
+void VyBaseEnvPart::loadProcessVariables() {
+    for (char const *const *entry = Environ::copy(); *entry != nullptr; ++entry) {
+        char const *text = *entry;
+        if (std::strlen(text) <= 3 || !hasPrefix(text))
+            continue;
+        char const *eq = std::strchr(text, '=');
+        if (eq == nullptr)
+            continue;
+        String rest(String(text)(3, static_cast<int>(eq - text) - 3));
+        rest.toLower();
+        parseLine(String("Vy_") + rest + eq);
+    }
+}
+
+VyUserEnvPart::VyUserEnvPart() : VyFileEnvironment(fileName()) {}
+
+int VyUserEnvPart::set(String const &name, String const &value, int mode) {
+    if (VyEnvironment::set(name, value, mode) != 0)
+        return -1;
+    Environ::set(name, value + ";" + VyVar::modeName(mode));
+    return 0;
+}
+
+PathName VyUserEnvPart::fileName() {
+    if (char const *named = Environ::get("VeyraUserEnv"))
+        return PathName(named);
+    char const *home = Vy_Host::homeDirectory();
+    if (*home == '\0')
+        return PathName("");
+    return PathName(Location(home), "VeyraUserEnv", "txt");
+}
+
+VyUBEnvironment::VyUBEnvironment() : base_(this) {}
+
+VyUBEnvironment::VyUBEnvironment(VyUBEnvironment const &other)
+    : VyEnvironment(other), base_(other.base_, this), user_(other.user_) {}
+
+VyUBEnvironment &VyUBEnvironment::operator=(VyUBEnvironment const &other) {
+    if (this != &other) {
+        VyEnvironment::operator=(other);
+        base_ = other.base_;
+        user_ = other.user_;
+    }
+    return *this;
+}
+
+VyUBEnvironment::~VyUBEnvironment() = default;
+
+int VyUBEnvironment::set(String const &name, String const &value, int mode) {
+    if (VyEnvironment::set(name, value, mode) != 0)
+        return -1;
+    return user_.set(name, value, mode);
+}
+
+int VyUBEnvironment::load() {
+    clear(1);
+    int user = user_.load();
+    int base = base_.load();
+    merge(base_);
+    merge(user_);
+    return user == -1 && base == -1 ? -1 : 0;
+}
+
+VyUBEnvironment *VyUBEnvironment::instance() {
+    if (singleton_ != nullptr)
+        return singleton_;
+    singleton_ = new VyUBEnvironment;
+    singleton_->load();
+    if (VyVar *ctype = singleton_->find(Vy_lc_ctype))
+        Environ::set("LC_CTYPE", ctype->value);
+    if (VyVar *collate = singleton_->find(Vy_lc_collate))
+        Environ::set("LC_COLLATE", collate->value);
+    return singleton_;
+}
+
+VyUBEnvironment *VyUBEnvironment::setInstance(VyUBEnvironment *environment) {
+    VyUBEnvironment *previous = singleton_;
+    singleton_ = environment;
+    return previous;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "base/hashtab.h"
+#include "base/pathname.h"
+#include "base/string.h"
+#include "environ/vyvar.h"
+
+// A table of variables keyed by name, owning its records: clearing or
+// destroying it deletes them, copying it copies them.
+//
+// Which source may replace a present record is decided by its mode, in
+// store(): RO and PO records are never replaced; a PW record only by the
+// set operations and by merged PW or PO records (protect 0); everything
+// read from text - file lines, process variables, the installation
+// default - and merged RW or RO records come with protect 1.
+class VyEnvironment : public HashTable {
+public:
+    VyEnvironment();
+    VyEnvironment(VyEnvironment const &other);
+    VyEnvironment &operator=(VyEnvironment const &other);
+    ~VyEnvironment() override;
+
+    uint32_t hash(void const *key) const override;
+    void const *keyOf(void *element) const override;
+    int equal(void const *key1, void const *key2) const override;
+    void *copyElement(void *element, int mode) override;
+    void destroyElement(void *element, int mode) override;
+
+    // 0, or -1 when an RO or PO record refuses the change. A successful set
+    // marks the record changed. The three other forms go through the first
+    // (the integers through set(name, number, mode)), so a class overriding
+    // set(name, value, mode) changes all four.
+    virtual int set(String const &name, String const &value, int mode);
+    virtual int set(String const &name, String const &context, String const &value, int mode);
+    virtual int set(String const &name, int number, int mode);
+    virtual int set(String const &name, String const &context, int number, int mode);
+
+    // Where the variables come from is each environment's own business.
+    virtual int load() = 0;
+    // Writes the changed records into the user's environment file, under
+    // the file's own PW, RO and PO entries; 0 or -1.
+    virtual int save();
+
+    VyVar *find(String const &name) const;
+    // The variant name "__" context when there is one, else the plain name;
+    // an empty context looks up the plain name only.
+    VyVar *get(String const &name, String const &context = emptyString) const;
+
+    // The one place where records are made or changed; null when refused.
+    VyVar *store(String const &name, String const &value, int mode, int protect);
+    // Stores every record of the other table, in its slot order.
+    void merge(VyEnvironment const &other);
+
+    // Adds the file's lines under the store rules with protect 1; -1 when
+    // the file cannot be opened (nothing reported).
+    int readFile(PathName const &path);
+    // Stores a line when it splits and its name begins with "Vy_".
+    void parseLine(String const &line);
+    // NAME = VALUE ; MODE, with the mode text "RW" when none is given;
+    // -1 without a name or without "=".
+    static int splitLine(String const &line, String &name, String &value, String &mode);
+};
+
+// An environment tied to one file, which load() reads afresh.
+class VyFileEnvironment : public VyEnvironment {
+public:
+    VyFileEnvironment();
+    explicit VyFileEnvironment(PathName const &path);
+    VyFileEnvironment(VyFileEnvironment const &other) = default;
+    VyFileEnvironment &operator=(VyFileEnvironment const &other) = default;
+
+    // Clears the table and reads the file; -1 when it cannot be opened.
+    int load() override;
+    // Every record as "%s=%s;RW\n", whatever its mode; -1 when the file
+    // cannot be opened for writing.
+    int writeFile(PathName const &path);
+
+    PathName const &path() const { return path_; }
+
+protected:
+    PathName path_;
+};
+
+// The records of an environment in slot order; the table must not change
+// while the iterator walks it.
+class VyEnvIter : public HashTableIter {
+public:
+    explicit VyEnvIter(VyEnvironment const &environment) : HashTableIter(environment) {}
+    VyEnvIter(VyEnvIter const &other) = default;
+    ~VyEnvIter() = default;
+
+    VyVar *first() { return static_cast<VyVar *>(HashTableIter::first()); }
+    VyVar *next() { return static_cast<VyVar *>(HashTableIter::next()); }
+    VyVar *current() const { return static_cast<VyVar *>(HashTableIter::current()); }
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/string.h"
+
+// One variable of the suite's environment: a value with a mode that says
+// which sources may replace it. The name comes first: a table keyed by
+// records looks a record up by its name.
+class VyVar {
+public:
+    enum Mode {
+        RW = 0,  // every source may replace it
+        RO = 1,  // nothing may
+        PW = 2,  // only set operations and merged PW or PO records
+        PO = 3,  // nothing may
+    };
+
+    VyVar(String const &name, String const &value, int mode);
+    VyVar(VyVar const &other) = default;
+    VyVar &operator=(VyVar const &other) = default;
+
+    // Value and mode; changed stays as it is.
+    void set(String const &value, int mode);
+
+    // Leading white space, a sign and digits; 0 without digits, the nearest
+    // int when out of range.
+    int intValue() const;
+    double doubleValue() const;
+
+    // 1 "RO", 2 "PW", 3 "PO", anything else "RW".
+    static char const *modeName(int mode);
+    // "RW" 0, "RO" 1, "PW" 2, "PO" 3, exactly; any other text 0.
+    static int parseMode(String const &text);
+
+    String name;
+    String value;
+    int mode;
+    // 1 after VyEnvironment::set; callers may clear it.
+    int changed;
+};

@@ -1,0 +1,164 @@
+#include "ipc/sock.h"
+
+#include "ipc/perror.h"
+#include "platform/winerr.h"
+
+namespace {
+int freePortCounter = 65535;
+}  // namespace
+
+SOCK::SOCK(int type, int family, int protocol) : handle_(-1) {
+    if (open(type, family, protocol) == -1)
+        sockPerror("SOCK::SOCK");
+}
+
+SOCK::~SOCK() {
+    if (handle_ != -1)
+        win::closesocket(handle_);
+}
+
+int SOCK::open(int type, int family, int protocol) {
+    if (handle_ != -1)
+        close();
+    handle_ = win::socket(family, type, protocol);
+    return handle_ == win::INVALID_SOCKET ? (handle_ = -1, -1) : 0;
+}
+
+int SOCK::close() {
+    int result = win::closesocket(handle_);
+    handle_ = -1;
+    return result == win::SOCKET_ERROR ? -1 : 0;
+}
+
+int SOCK::setOption(int level, int option, void *value, int length) {
+    return win::setsockopt(handle_, level, option, static_cast<char const *>(value), length) ==
+                   win::SOCKET_ERROR
+               ? -1
+               : 0;
+}
+
+int SOCK::getOption(int level, int option, void *value, int *length) const {
+    return win::getsockopt(handle_, level, option, static_cast<char *>(value), length) ==
+                   win::SOCKET_ERROR
+               ? -1
+               : 0;
+}
+
+int SOCK::localAddr(Addr &address) const {
+    int size = address.size();
+    if (address.rawAddr() == nullptr) {
+        win::WSASetLastError(win::WSAEFAULT);
+        return -1;
+    }
+    return win::getsockname(handle_, address.rawAddr(), &size) == win::SOCKET_ERROR ? -1 : 0;
+}
+
+SOCK_Stream::SOCK_Stream(Addr const &remote, int family, int protocol) {
+    if (open(remote, family, protocol) == -1)
+        sockPerror("SOCK_Stream::SOCK_Stream");
+}
+
+int SOCK_Stream::open(Addr const &remote, int family, int protocol) {
+    if (SOCK::open(win::WS_SOCK_STREAM, family, protocol) == -1)
+        return -1;
+    if (win::connect(handle_, remote.rawAddr(), remote.size()) == win::SOCKET_ERROR) {
+        int code = win::WSAGetLastError();  // the connect's reason, not the close's
+        close();
+        win::WSASetLastError(code);
+        return -1;
+    }
+    return 0;
+}
+
+int SOCK_Stream::sendAll(void const *buffer, int count, int flags) {
+    return sendAllOn(handle_, buffer, count, flags);
+}
+
+int SOCK_Stream::receiveAll(void *buffer, int count, int flags) {
+    return receiveAllOn(handle_, buffer, count, flags);
+}
+
+int sendAllOn(int handle, void const *buffer, int count, int flags) {
+    char const *bytes = static_cast<char const *>(buffer);
+    int sent = 0;
+    while (sent < count) {
+        int n = win::send(handle, bytes + sent, count - sent, flags);
+        // A blocking send moves at least one byte or fails; 0 would loop for ever.
+        if (n == win::SOCKET_ERROR || n == 0)
+            return -1;
+        sent += n;
+    }
+    return sent;
+}
+
+int receiveAllOn(int handle, void *buffer, int count, int flags) {
+    char *bytes = static_cast<char *>(buffer);
+    int received = 0;
+    while (received < count) {
+        int n = win::recv(handle, bytes + received, count - received, flags);
+        if (n == win::SOCKET_ERROR)
+            return -1;
+        if (n == 0)
+            break;
+        received += n;
+    }
+    return received;
+}
+
+SOCK_CODgram::SOCK_CODgram(Addr const &remote, Addr const &local, int family, int protocol)
+    : SOCK(win::WS_SOCK_DGRAM, family, protocol) {
+    if (handle_ != -1 && SOCK_Connect::connect(*this, remote, local, family) == -1) {
+        sockPerror("SOCK_CODgram");
+        int code = win::WSAGetLastError();
+        close();
+        win::WSASetLastError(code);
+    }
+}
+
+int SOCK_CODgram::open(Addr const &remote, Addr const &local, int family, int protocol) {
+    if (SOCK::open(win::WS_SOCK_DGRAM, family, protocol) == -1)
+        return -1;
+    if (SOCK_Connect::connect(*this, remote, local, family) == -1) {
+        int code = win::WSAGetLastError();
+        close();
+        win::WSASetLastError(code);
+        return -1;
+    }
+    return 0;
+}
+
+int SOCK_Connect::connect(SOCK &socket, Addr const &remote, Addr const &local, int family) {
+    bool noRemote = &remote == &Addr::any;
+    bool noLocal = &local == &Addr::any;
+    if (noRemote && noLocal)
+        return family == win::WS_AF_INET ? bindFreePort(socket.handle()) : 0;
+    if (!noLocal &&
+        win::bind(socket.handle(), local.rawAddr(), local.size()) == win::SOCKET_ERROR)
+        return -1;
+    if (!noRemote &&
+        win::connect(socket.handle(), remote.rawAddr(), remote.size()) == win::SOCKET_ERROR)
+        return -1;
+    return 0;
+}
+
+int SOCK_Connect::bindFreePort(int handle) {
+    int start = freePortCounter;
+    int port = start;
+    for (;;) {
+        INET_Addr address(static_cast<unsigned short>(port), 0UL);
+        if (win::bind(handle, address.rawAddr(), address.size()) != win::SOCKET_ERROR) {
+            freePortCounter = port;
+            return 0;
+        }
+        if (win::WSAGetLastError() != win::WSAEADDRINUSE)
+            return -1;
+        if (--port <= 1024)
+            port = 65535;
+        if (port == start)
+            return -1;
+    }
+}
+
+int SOCK_Connect::portCounter() { return freePortCounter; }
+
+void SOCK_Connect::setPortCounter(int port) { freePortCounter = port; }

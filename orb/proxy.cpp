@@ -1,0 +1,3 @@
+#include "orb/proxy.h"
+
+ORB_proxy::~ORB_proxy() {}

@@ -1,0 +1,40 @@
+#include "orb/typestream.h"
+
+#include "base/pathname.h"
+#include "base/versionnum.h"
+
+ORB_ostream &operator<<(ORB_ostream &out, Location const &location) {
+    return out << location.text();
+}
+
+ORB_istream &operator>>(ORB_istream &in, Location &location) {
+    String text;
+    in >> text;
+    if (in.good())
+        location = Location(text.chars());
+    return in;
+}
+
+ORB_ostream &operator<<(ORB_ostream &out, PathName const &path) {
+    return out << path.directory() << path.baseName() << path.extension();
+}
+
+ORB_istream &operator>>(ORB_istream &in, PathName &path) {
+    Location directory = path.directory();
+    String base = path.baseName();
+    String extension = path.extension();
+    in >> directory >> base >> extension;
+    path = PathName(directory, base, extension);
+    return in;
+}
+
+ORB_ostream &operator<<(ORB_ostream &out, VersionNumber const &version) {
+    return out << version.text();
+}
+
+ORB_istream &operator>>(ORB_istream &in, VersionNumber &version) {
+    String text;
+    in >> text;
+    version = text.chars();
+    return in;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "orb/stream.h"
+
+class Location;
+class PathName;
+class VersionNumber;
+
+// Stream forms of the foundation's path and version values. The cached
+// full text of a path is not sent; the receiver builds its own.
+
+// The directory text as one String; read back only when the stream is
+// still good (an empty text gives ".").
+ORB_ostream &operator<<(ORB_ostream &out, Location const &location);
+ORB_istream &operator>>(ORB_istream &in, Location &location);
+
+// Directory, base name and extension, each read by the rule of its type.
+ORB_ostream &operator<<(ORB_ostream &out, PathName const &path);
+ORB_istream &operator>>(ORB_istream &in, PathName &path);
+
+// The version text as one String. Reading sets the version whether or not
+// the read succeeded, so a failed read leaves an empty version.
+ORB_ostream &operator<<(ORB_ostream &out, VersionNumber const &version);
+ORB_istream &operator>>(ORB_istream &in, VersionNumber &version);

@@ -1,0 +1,285 @@
+#include "base/filesys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/filestat.h"
+#include "base/msgids.h"
+#include "base/string.h"
+#include "platform/files.h"
+#include "tests/base/scratchdir.h"
+#include "tests/support/handler.h"
+
+namespace {
+
+class FileSysTest : public HandlerTest {
+protected:
+    PathName file(std::string const &name) const { return PathName(scratch_.sys(name).c_str()); }
+    Location dir(std::string const &name = "") const { return Location(scratch_.sys(name).c_str()); }
+    int modeOf(std::string const &name) const {
+        win::FileInfo info;
+        return win::_lstat(scratch_.sys(name).c_str(), &info) == 0 ? int(info.mode & 0777) : -1;
+    }
+    std::string read(std::string const &name) const {
+        String text;
+        readTextFile(file(name), text);
+        return text.chars();
+    }
+    int lastNumber() const { return numbers().empty() ? 0 : numbers().back(); }
+    void link(std::string const &target, std::string const &name) const {
+        ASSERT_EQ(0, std::system(("ln -s '" + target + "' '" + scratch_.native() + "/" + name + "'").c_str()));
+    }
+    ScratchDir scratch_;
+};
+
+}  // namespace
+
+TEST_F(FileSysTest, RemoveFileFlags) {
+    struct { int ignoreMissing, ignoreErrors, force, result; std::vector<int> numbers; } cases[] = {
+        {1, 0, 0, 0, {}}, {0, 1, 0, 0, {}}, {1, 0, 1, 0, {}}, {0, 0, 0, -1, {2, FS_MSG_NO_REMOVE}},
+        {0, 0, 1, -1, {2, FS_MSG_NO_REMOVE}}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.ignoreMissing * 100 + c.ignoreErrors * 10 + c.force);
+        handler().clear();
+        EXPECT_EQ(c.result, removeFile(file("missing"), c.ignoreMissing, c.ignoreErrors, c.force));
+        EXPECT_EQ(c.numbers, numbers());
+    }
+    EXPECT_EQ(SYSERR, severities().front());
+}
+
+TEST_F(FileSysTest, ReadOnlyFileNeedsForce) {
+    scratch_.write("ro.txt");
+    ASSERT_EQ(0, makeReadOnly(file("ro.txt")));
+    EXPECT_EQ(0, modeOf("ro.txt") & 0200);
+    EXPECT_EQ(-1, removeFile(file("ro.txt")));
+    EXPECT_EQ(FS_MSG_NO_REMOVE, lastNumber());
+    EXPECT_TRUE(scratch_.exists("ro.txt"));
+    handler().clear();
+    EXPECT_EQ(0, removeFile(file("ro.txt"), 0, 0, 1));
+    EXPECT_EQ(0, messageCount());
+    EXPECT_FALSE(scratch_.exists("ro.txt"));
+}
+
+TEST_F(FileSysTest, RemoveTreeWithForceTakesEverything) {
+    ASSERT_EQ(0, makeDirectoryPath(dir("t\\sub\\deeper")));
+    scratch_.write("t/ro.txt");
+    scratch_.write("t/sub/deeper/f");
+    ASSERT_EQ(0, makeReadOnly(file("t\\ro.txt")));
+    ASSERT_EQ(0, makeReadOnly(dir("t\\sub")));
+    EXPECT_EQ(-1, removeTree(dir("t")));
+    EXPECT_TRUE(scratch_.exists("t"));
+    handler().clear();
+    EXPECT_EQ(0, removeTree(dir("t"), 0, 0, 1));
+    EXPECT_EQ(0, messageCount());
+    EXPECT_FALSE(scratch_.exists("t"));
+}
+
+TEST_F(FileSysTest, RemoveTreeNeverFollowsLinks) {
+    ASSERT_EQ(0, makeDirectory(dir("outside")));
+    scratch_.write("outside/keep.txt");
+    ASSERT_EQ(0, makeReadOnly(file("outside\\keep.txt")));
+    ASSERT_EQ(0, makeDirectory(dir("t")));
+    link(scratch_.native() + "/outside", "t/dirlink");
+    link(scratch_.native() + "/outside/keep.txt", "t/filelink");
+    EXPECT_EQ(0, removeTree(dir("t"), 0, 0, 1));
+    EXPECT_FALSE(scratch_.exists("t"));
+    EXPECT_TRUE(scratch_.exists("outside/keep.txt"));
+    EXPECT_EQ(0, modeOf("outside/keep.txt") & 0200);  // force did not reach it
+
+    // A link given as the tree itself is not walked either.
+    link(scratch_.native() + "/outside", "toplink");
+    EXPECT_EQ(-1, removeTree(dir("toplink")));
+    EXPECT_EQ(FS_MSG_NO_DIR_READ, lastNumber());
+    EXPECT_TRUE(scratch_.exists("outside/keep.txt"));
+}
+
+TEST_F(FileSysTest, RemoveTreeMissing) {
+    EXPECT_EQ(0, removeTree(dir("none"), 1, 0, 0));
+    EXPECT_EQ(0, messageCount());
+    EXPECT_EQ(-1, removeTree(dir("none")));
+    EXPECT_EQ(FS_MSG_NO_DIR_READ, lastNumber());
+    handler().clear();
+    EXPECT_EQ(0, removeDirectory(dir("none"), 1));
+    EXPECT_EQ(-1, removeDirectory(dir("none")));
+    EXPECT_EQ(FS_MSG_NO_RMDIR, lastNumber());
+}
+
+TEST_F(FileSysTest, MakeDirectoryPathCreatesMissingParents) {
+    ASSERT_EQ(0, makeDirectory(dir("a")));
+    EXPECT_EQ(0, makeDirectoryPath(dir("a\\b\\c")));
+    EXPECT_TRUE(scratch_.exists("a/b/c"));
+    EXPECT_EQ(0, makeDirectoryPath(Location(("C:" + scratch_.sys("x\\y")).c_str())));
+    EXPECT_TRUE(scratch_.exists("x/y"));
+    EXPECT_EQ(0, messageCount());
+
+    scratch_.write("plain");
+    EXPECT_EQ(-1, makeDirectoryPath(dir("plain\\c")));
+    EXPECT_EQ((std::vector<int>{20, FS_MSG_NO_MKDIR, FS_MSG_NO_MKDIR}), numbers());  // ENOTDIR
+    handler().clear();
+    EXPECT_EQ(-1, makeDirectory(dir("a")));
+    EXPECT_EQ(FS_MSG_NO_MKDIR, lastNumber());
+}
+
+TEST_F(FileSysTest, ModesOfMissingPaths) {
+    EXPECT_EQ(-1, fileMode(file("gone.txt")));
+    EXPECT_EQ(-1, fileMode(dir("gone")));
+    EXPECT_EQ(-1, makeWritable(file("gone.txt")));
+    EXPECT_EQ((std::vector<int>{FS_MSG_NO_FILE, FS_MSG_NO_DIRECTORY, FS_MSG_NO_FILE}), numbers());
+    scratch_.write("f");
+    ASSERT_EQ(0, changeMode(file("f"), 0640));
+    EXPECT_EQ(0640, fileMode(file("f")));
+    EXPECT_EQ(0, makeReadOnly(file("f")));
+    EXPECT_EQ(0440, fileMode(file("f")));
+    EXPECT_EQ(0, makeWritable(file("f")));
+    EXPECT_EQ(0640, fileMode(file("f")));
+    handler().clear();
+    EXPECT_EQ(-1, changeMode(file("gone"), 0600));
+    EXPECT_EQ(FS_MSG_NO_CHMOD, lastNumber());
+}
+
+TEST_F(FileSysTest, CopyFile) {
+    std::string data;
+    for (int i = 0; i < 10000; ++i) data += char('a' + i % 26);
+    scratch_.write("src.bin", data);
+    EXPECT_EQ(0, copyFile(file("src.bin"), file("dst.bin")));
+    EXPECT_EQ(data, read("dst.bin"));
+    ASSERT_EQ(0, makeDirectory(dir("into")));
+    EXPECT_EQ(0, copyFile(file("src.bin"), dir("into")));
+    EXPECT_EQ(data, read("into/src.bin"));
+    EXPECT_EQ(0, messageCount());
+
+    EXPECT_EQ(-1, copyFile(file("nothing"), file("target")));
+    EXPECT_EQ((std::vector<int>{2, FS_MSG_NO_READ_OPEN, FS_MSG_NO_COPY}), numbers());
+    EXPECT_FALSE(scratch_.exists("target"));
+
+    handler().clear();
+    EXPECT_EQ(-1, copyFile(file("src.bin"), file("no\\such\\dir")));
+    EXPECT_EQ((std::vector<int>{2, FS_MSG_NO_WRITE_OPEN, FS_MSG_NO_COPY}), numbers());
+
+    // Onto itself, by another spelling: refused, the data stays.
+    handler().clear();
+    EXPECT_EQ(-1, copyFile(file("src.bin"), file("into\\..\\src.bin")));
+    EXPECT_EQ((std::vector<int>{FS_MSG_NO_COPY}), numbers());
+    EXPECT_EQ(data, read("src.bin"));
+}
+
+TEST_F(FileSysTest, MoveNeverReplaces) {
+    scratch_.write("a", "A");
+    scratch_.write("b", "B");
+    EXPECT_EQ(-1, moveFile(file("a"), file("b")));
+    EXPECT_EQ(FS_MSG_NO_MOVE, lastNumber());
+    EXPECT_EQ("A", read("a"));
+    EXPECT_EQ("B", read("b"));
+    EXPECT_EQ(0, moveFile(file("a"), file("c")));
+    EXPECT_EQ("A", read("c"));
+
+    ASSERT_EQ(0, makeDirectory(dir("d1")));
+    ASSERT_EQ(0, makeDirectory(dir("d2")));
+    handler().clear();
+    EXPECT_EQ(-1, moveDirectory(dir("d1"), dir("d2")));
+    EXPECT_EQ(FS_MSG_NO_DIR_MOVE, lastNumber());
+    EXPECT_EQ(0, moveDirectory(dir("d1"), dir("d3")));
+    EXPECT_TRUE(scratch_.exists("d3"));
+}
+
+TEST_F(FileSysTest, TextFilesRoundTrip) {
+    std::string longLine(5000, 'x');
+    struct { char const *name; std::string text; } cases[] = {
+        {"empty", ""}, {"lines", "one\ntwo\n\nthree"}, {"long", longLine + "\n" + longLine}, {"nl", "\n\n"}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(0, writeTextFile(file(c.name), String(c.text.c_str())));
+        String back("stale");
+        EXPECT_EQ(0, readTextFile(file(c.name), back));
+        EXPECT_EQ(c.text, back.chars());
+    }
+    String text("stale");
+    EXPECT_EQ(-1, readTextFile(file("none"), text));
+    EXPECT_STREQ("", text);
+    EXPECT_EQ(FS_MSG_NO_READ_OPEN, lastNumber());
+    EXPECT_EQ(-1, writeTextFile(file("no\\dir\\f"), "x"));
+    EXPECT_EQ(FS_MSG_NO_WRITE_OPEN, lastNumber());
+}
+
+TEST_F(FileSysTest, CreateTouchAndExistence) {
+    scratch_.write("full", "content");
+    EXPECT_EQ(0, createFile(file("full")));
+    EXPECT_EQ("", read("full"));
+    EXPECT_EQ(0, touchFile(file("full")));
+    EXPECT_EQ(1, fileExists(file("full").fullPath()));
+    EXPECT_EQ(0, fileExists(file("none").fullPath()));
+    EXPECT_EQ(0, fileExists(file("full\\below").fullPath()));
+    EXPECT_EQ(0, messageCount());
+    EXPECT_EQ(-1, touchFile(file("none")));
+    EXPECT_EQ(FS_MSG_NO_TOUCH, lastNumber());
+    EXPECT_EQ(-1, createFile(file("no\\dir\\f")));
+    EXPECT_EQ(FS_MSG_NO_WRITE_OPEN, lastNumber());
+}
+
+TEST_F(FileSysTest, MakeTempFileCreatesEmptyFile) {
+    PathName made = makeTempFile();
+    ASSERT_STRNE("", made.baseName());
+    EXPECT_STREQ("tmp", made.extension());
+    FileStatus status(made);
+    EXPECT_EQ(1, status.exists());
+    EXPECT_EQ(0, status.size());
+    PathName other = makeTempFile();
+    EXPECT_STRNE(made.fullPath(), other.fullPath());
+    EXPECT_EQ(0, removeFile(made));
+    EXPECT_EQ(0, removeFile(other));
+}
+
+TEST_F(FileSysTest, StatusAndOwner) {
+    FileStatus missing(file("none"));
+    EXPECT_EQ(1, missing.valid());
+    EXPECT_EQ(0, missing.exists());
+    EXPECT_EQ(FileStatus::UNDETERMINED, missing.type());
+
+    scratch_.write("f", "12345");
+    ASSERT_EQ(0, changeMode(file("f"), 0750));
+    FileStatus regular(file("f"));
+    EXPECT_EQ(1, regular.valid());
+    EXPECT_EQ(FileStatus::REGULAR, regular.type());
+    EXPECT_EQ(5, regular.size());
+    EXPECT_EQ(0750, regular.mode());
+    EXPECT_EQ(1, regular.ownerRead());
+    EXPECT_EQ(1, regular.ownerWrite());
+    EXPECT_EQ(1, regular.ownerExecute());
+    EXPECT_EQ(1, regular.otherWrite());
+    EXPECT_TRUE(regular.modified().isSet());
+
+    char const *user = std::getenv("USER");
+    String owner = fileOwner(file("f").fullPath());
+    EXPECT_FALSE(owner.isEmpty());
+    if (user) {
+        String lowered(user);
+        lowered.toLower();
+        EXPECT_STREQ(lowered, owner);
+    }
+    FileStatus directory(dir());
+    EXPECT_EQ(FileStatus::DIRECTORY, directory.type());
+    EXPECT_EQ(0, directory.size());
+    EXPECT_EQ(0, messageCount());
+    EXPECT_TRUE(fileOwner(file("none").fullPath()).isEmpty());
+    EXPECT_EQ(FS_MSG_NO_FILE, lastNumber());
+}
+
+TEST_F(FileSysTest, ListDirectory) {
+    scratch_.write("a");
+    scratch_.write("B");
+    scratch_.write("_c");
+    CList<String> names;
+    names.append(new String("old"));
+    EXPECT_EQ(0, listDirectory(dir(), names, 1));
+    ASSERT_EQ(3u, names.count());
+    EXPECT_STREQ("B", *names[0]);
+    EXPECT_STREQ("_c", *names[1]);
+    EXPECT_STREQ("a", *names[2]);
+    EXPECT_EQ(-1, listDirectory(dir("none"), names, 1));
+    EXPECT_EQ((std::vector<int>{FS_MSG_NO_DIR_READ}), numbers());
+    EXPECT_EQ(3u, names.count());
+    names.destroyAll();
+}

@@ -1,0 +1,275 @@
+#include "environ/vyenv.h"
+
+#include "environ/environ.h"
+#include "tests/environ/envfixture.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Where the variables come from does not matter here.
+struct Table : VyEnvironment {
+    int load() override { return 0; }
+};
+
+std::string show(VyVar const *var) {
+    if (var == nullptr)
+        return "<none>";
+    return std::string(var->value.chars()) + ";" + VyVar::modeName(var->mode);
+}
+
+}  // namespace
+
+TEST(VyVar, ModeNamesAndNumbers) {
+    struct {
+        char const *text;
+        int mode;
+    } cases[] = {{"RW", 0}, {"RO", 1}, {"PW", 2}, {"PO", 3}, {"ro", 0}, {"", 0}, {"POX", 0}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.mode, VyVar::parseMode(c.text));
+    }
+    EXPECT_STREQ("RW", VyVar::modeName(7));
+    EXPECT_STREQ("PO", VyVar::modeName(3));
+}
+
+TEST(VyVar, NumbersFromValues) {
+    struct {
+        char const *value;
+        int number;
+    } cases[] = {{"  42x", 42}, {"-7", -7}, {"+3", 3}, {"abc", 0}, {"", 0},
+                 {"99999999999999999999", 2147483647}, {"0x10", 0}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.number, VyVar("Vy_n", c.value, VyVar::RW).intValue());
+    }
+    EXPECT_DOUBLE_EQ(8.26, VyVar("Vy_d", "8.26", VyVar::RW).doubleValue());
+}
+
+TEST(VyEnvironment, SplitLine) {
+    struct {
+        char const *line;
+        int rc;
+        char const *name, *value, *mode;
+    } cases[] = {
+        {"Vy_editor = vi", 0, "Vy_editor", "vi", "RW"},
+        {"Vy_a=x ; RO", 0, "Vy_a", "x ", "RO"},
+        {"Vy_a=x;ro", 0, "Vy_a", "x", "ro"},
+        {"Vy_a=x;", 0, "Vy_a", "x", "RW"},
+        {"Vy_a=x;PO2", 0, "Vy_a", "x", "PO"},
+        {"Vy_a=", 0, "Vy_a", "", "RW"},
+        {"  Vy_a =  two words  \t\r", 0, "Vy_a", "two words", "RW"},
+        {"Vy_a=a=b", 0, "Vy_a", "a=b", "RW"},
+        {"  #x", -1, "", "", ""},
+        {"Vy_a x", -1, "", "", ""},
+        {"=x", -1, "", "", ""},
+        {"", -1, "", "", ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        String name, value, mode;
+        ASSERT_EQ(c.rc, VyEnvironment::splitLine(c.line, name, value, mode));
+        if (c.rc != 0)
+            continue;
+        EXPECT_STREQ(c.name, name);
+        EXPECT_STREQ(c.value, value);
+        EXPECT_STREQ(c.mode, mode);
+    }
+}
+
+TEST(VyEnvironment, ParseLineTakesOnlySuiteNames) {
+    Table table;
+    for (char const *line : {"Vy_editor = vi", "Vy_Editor=vim", "PATH=x", "Vy_=x", "vy_a=1",
+                             "Vy_ro=x ; RO", "Vy_po=x;PO2", "  #Vy_c=1"})
+        table.parseLine(line);
+    EXPECT_EQ(4u, table.count());
+    EXPECT_EQ("vi;RW", show(table.find("Vy_editor")));
+    EXPECT_EQ("vim;RW", show(table.find("Vy_Editor")));
+    EXPECT_EQ("x ;RO", show(table.find("Vy_ro")));
+    EXPECT_EQ("x;PO", show(table.find("Vy_po")));
+}
+
+// Who may replace whom: the present record's mode against the source.
+TEST(VyEnvironment, StoreRules) {
+    enum Source { SET, MERGE_RW, MERGE_PW, TEXT };
+    struct {
+        int present;  // -1: none
+        Source source;
+        char const *result;
+        int rc;  // of set
+    } cases[] = {
+        {-1, SET, "new;RW", 0},    {-1, MERGE_RW, "new;RW", 0}, {-1, MERGE_PW, "new;PW", 0},
+        {-1, TEXT, "new;RW", 0},   {VyVar::RW, SET, "new;RW", 0}, {VyVar::RW, MERGE_RW, "new;RW", 0},
+        {VyVar::RW, MERGE_PW, "new;PW", 0}, {VyVar::RW, TEXT, "new;RW", 0},
+        {VyVar::PW, SET, "new;RW", 0},     {VyVar::PW, MERGE_RW, "old;PW", 0},
+        {VyVar::PW, MERGE_PW, "new;PW", 0}, {VyVar::PW, TEXT, "old;PW", 0},
+        {VyVar::RO, SET, "old;RO", -1},    {VyVar::RO, MERGE_RW, "old;RO", 0},
+        {VyVar::RO, MERGE_PW, "old;RO", 0}, {VyVar::RO, TEXT, "old;RO", 0},
+        {VyVar::PO, SET, "old;PO", -1},    {VyVar::PO, MERGE_PW, "old;PO", 0},
+    };
+    int i = 0;
+    for (auto &c : cases) {
+        SCOPED_TRACE(i++);
+        Table table;
+        if (c.present >= 0)
+            table.store("Vy_x", "old", c.present, 0);
+        Table incoming;
+        switch (c.source) {
+        case SET:
+            EXPECT_EQ(c.rc, table.set("Vy_x", "new", VyVar::RW));
+            break;
+        case MERGE_RW:
+            incoming.store("Vy_x", "new", VyVar::RW, 0);
+            table.merge(incoming);
+            break;
+        case MERGE_PW:
+            incoming.store("Vy_x", "new", VyVar::PW, 0);
+            table.merge(incoming);
+            break;
+        case TEXT:
+            table.parseLine("Vy_x=new");
+            break;
+        }
+        EXPECT_EQ(c.result, show(table.find("Vy_x")));
+    }
+}
+
+TEST(VyEnvironment, SetMarksChangedAndRefusalDoesNot) {
+    Table table;
+    table.parseLine("Vy_a=1");
+    table.parseLine("Vy_b=1;RO");
+    EXPECT_EQ(0, table.find("Vy_a")->changed);
+    EXPECT_EQ(0, table.set("Vy_a", 7, VyVar::PW));
+    EXPECT_EQ("7;PW", show(table.find("Vy_a")));
+    EXPECT_EQ(1, table.find("Vy_a")->changed);
+    EXPECT_EQ(-1, table.set("Vy_b", "2", VyVar::RW));
+    EXPECT_EQ(0, table.find("Vy_b")->changed);
+    // A merged record starts unchanged, whatever its source's flag.
+    Table other;
+    other.merge(table);
+    EXPECT_EQ(0, other.find("Vy_a")->changed);
+}
+
+TEST(VyEnvironment, ContextVariants) {
+    Table table;
+    table.parseLine("Vy_font=Courier");
+    EXPECT_EQ("Courier;RW", show(table.get("Vy_font", "ude")));
+    EXPECT_EQ(0, table.set("Vy_font", "ude", "Arial", VyVar::PW));
+    EXPECT_EQ(0, table.set("Vy_orb_timeout", "host1", 500, VyVar::PW));
+    EXPECT_EQ("Arial;PW", show(table.find("Vy_font__ude")));
+    EXPECT_EQ("Arial;PW", show(table.get("Vy_font", "ude")));
+    EXPECT_EQ("Courier;RW", show(table.get("Vy_font", "other")));
+    EXPECT_EQ("Courier;RW", show(table.get("Vy_font")));
+    EXPECT_EQ("500;PW", show(table.find("Vy_orb_timeout__host1")));
+    EXPECT_EQ(nullptr, table.get("Vy_none", "ude"));
+}
+
+TEST(VyEnvironment, CopiesOwnTheirRecords) {
+    Table table;
+    for (int i = 0; i < 40; ++i)
+        table.set(String("Vy_v") + String(std::to_string(i).c_str()), i, VyVar::RW);
+    Table copy;
+    copy.parseLine("Vy_stale=1");
+    static_cast<VyEnvironment &>(copy) = table;
+    table.set("Vy_v3", "changed", VyVar::RW);
+    EXPECT_EQ(40u, copy.count());
+    EXPECT_EQ("3;RW", show(copy.find("Vy_v3")));
+    EXPECT_EQ(nullptr, copy.find("Vy_stale"));
+    static_cast<VyEnvironment &>(copy) = copy;
+    EXPECT_EQ(40u, copy.count());
+    int seen = 0;
+    VyEnvIter it(copy);
+    for (VyVar *var = it.first(); var != nullptr; var = it.next())
+        ++seen;
+    EXPECT_EQ(40, seen);
+    EXPECT_EQ(nullptr, it.next());
+}
+
+TEST(VyFileEnvironment, ReadsLinesAndComments) {
+    EnvFixture env;
+    std::string path = env.write("a.env",
+                                 "# Vy_c1=1\n"
+                                 "% Vy_c2=1\n"
+                                 "  # Vy_c3=1\n"
+                                 "Vy_editor = vi\n"
+                                 "\n"
+                                 "Vy_mode=x;PW\r\n"
+                                 "Vy_last=end");
+    VyFileEnvironment file{PathName(path.c_str())};
+    ASSERT_EQ(0, file.load());
+    EXPECT_EQ(3u, file.count());
+    EXPECT_EQ("vi;RW", show(file.find("Vy_editor")));
+    EXPECT_EQ("x;PW", show(file.find("Vy_mode")));
+    EXPECT_EQ("end;RW", show(file.find("Vy_last")));
+    // load starts afresh; readFile adds to what is there.
+    file.parseLine("Vy_extra=1");
+    ASSERT_EQ(0, file.load());
+    EXPECT_EQ(nullptr, file.find("Vy_extra"));
+    EXPECT_EQ(-1, VyFileEnvironment(PathName((env.dir() + "/missing").c_str())).load());
+}
+
+// A line longer than any fixed buffer keeps its whole value and its mode,
+// and its tail does not become a variable of its own.
+TEST(VyFileEnvironment, LongLinesArriveWhole) {
+    EnvFixture env;
+    std::string value(600, 'a');
+    value.replace(509, 14, "Vy_tail=wrong;");
+    std::string path = env.write("long.env", "Vy_long=" + value + ";RO\nVy_next=1\n");
+    VyFileEnvironment file{PathName(path.c_str())};
+    ASSERT_EQ(0, file.load());
+    // The value ends at the first ";" of the line.
+    std::string expected = value.substr(0, value.find(';'));
+    ASSERT_NE(nullptr, file.find("Vy_long"));
+    EXPECT_EQ(expected, file.find("Vy_long")->value.chars());
+    EXPECT_EQ(nullptr, file.find("Vy_tail"));
+    EXPECT_EQ("1;RW", show(file.find("Vy_next")));
+
+    std::string big(5000, 'b');
+    path = env.write("big.env", "Vy_big=" + big + ";PO\n");
+    VyFileEnvironment second{PathName(path.c_str())};
+    ASSERT_EQ(0, second.load());
+    EXPECT_EQ(big + ";PO", show(second.find("Vy_big")));
+}
+
+TEST(VyFileEnvironment, WritesEveryRecordAsRw) {
+    EnvFixture env;
+    VyFileEnvironment file;
+    file.parseLine("Vy_a=1;RO");
+    file.parseLine("Vy_b=two words;PW");
+    std::string path = env.dir() + "/out.env";
+    ASSERT_EQ(0, file.writeFile(PathName(path.c_str())));
+    std::string text = env.read("out.env");
+    EXPECT_TRUE(text == "Vy_a=1;RW\nVy_b=two words;RW\n" || text == "Vy_b=two words;RW\nVy_a=1;RW\n")
+        << text;
+    EXPECT_EQ(-1, file.writeFile(PathName((env.dir() + "/no/such/dir/x").c_str())));
+}
+
+TEST(VyEnvironment, SaveUpdatesTheUserFileUnderItsOwnModes) {
+    EnvFixture env;
+    std::string path = env.write("user.txt",
+                                 "# comment\n"
+                                 "Vy_keep=file;PW\n"
+                                 "Vy_editor=emacs\n"
+                                 "Vy_locked=file;RO\n"
+                                 "OTHER=1\n");
+    env.set("VeyraUserEnv", path.c_str());
+    Table table;
+    table.set("Vy_editor", "vi", VyVar::PW);
+    table.set("Vy_keep", "program", VyVar::RW);
+    table.set("Vy_locked", "program", VyVar::RW);
+    table.set("Vy_new", "n", VyVar::RO);
+    table.parseLine("Vy_unchanged=u");
+    ASSERT_EQ(0, table.save());
+    VyFileEnvironment back{PathName(path.c_str())};
+    ASSERT_EQ(0, back.load());
+    EXPECT_EQ(4u, back.count());
+    EXPECT_EQ("vi;RW", show(back.find("Vy_editor")));
+    EXPECT_EQ("file;RW", show(back.find("Vy_keep")));
+    EXPECT_EQ("file;RW", show(back.find("Vy_locked")));
+    EXPECT_EQ("n;RW", show(back.find("Vy_new")));
+    std::string text = env.read("user.txt");
+    EXPECT_EQ(std::string::npos, text.find("comment"));
+    EXPECT_EQ(std::string::npos, text.find("OTHER"));
+}

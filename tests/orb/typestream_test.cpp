@@ -1,0 +1,75 @@
+#include "orb/typestream.h"
+
+#include "base/pathname.h"
+#include "base/versionnum.h"
+#include "tests/orb/wire.h"
+
+#include <gtest/gtest.h>
+
+TEST(LocationStream, TravelsAsItsDirectoryText) {
+    EncodeStream out;
+    out << Location("C:\\work\\src");
+    EXPECT_EQ(xdrText("C:\\work\\src"), out.bytes());
+
+    Location back("old");
+    DecodeStream in(xdrText("a\\b"));
+    in >> back;
+    EXPECT_STREQ("a\\b", back.text());
+}
+
+TEST(LocationStream, EmptyTextGivesDotAndAFailedReadKeepsTheDirectory) {
+    Location back("old");
+    DecodeStream in(xdrText(""));
+    in >> back;
+    EXPECT_STREQ(".", back.text());
+
+    Location kept("old");
+    DecodeStream cut(words({9, 0x61626364}));
+    cut >> kept;
+    EXPECT_NE(0u, cut.state());
+    EXPECT_STREQ("old", kept.text());
+}
+
+TEST(PathNameStream, DirectoryBaseAndExtensionWithoutTheCachedText) {
+    PathName path(Location("dir"), "file", "txt");
+    EncodeStream out;
+    out << path;
+    EXPECT_EQ(xdrText("dir") + xdrText("file") + xdrText("txt"), out.bytes());
+
+    PathName back;
+    DecodeStream in(out.bytes());
+    in >> back;
+    EXPECT_EQ(0u, in.state());
+    EXPECT_STREQ("dir", back.directory().text());
+    EXPECT_STREQ("file", back.baseName());
+    EXPECT_STREQ("txt", back.extension());
+}
+
+TEST(PathNameStream, FailedReadKeepsThePartsNotRead) {
+    PathName back(Location("old"), "base", "ext");
+    DecodeStream in(xdrText("new") + words({7}));
+    in >> back;
+    EXPECT_NE(0u, in.state());
+    EXPECT_STREQ("new", back.directory().text());
+    EXPECT_STREQ("base", back.baseName());
+    EXPECT_STREQ("ext", back.extension());
+}
+
+TEST(VersionNumberStream, TravelsAsItsText) {
+    EncodeStream out;
+    out << VersionNumber("1.2.3");
+    EXPECT_EQ(xdrText("1.2.3"), out.bytes());
+
+    VersionNumber back("9");
+    DecodeStream in(xdrText(" 1. 2"));
+    in >> back;
+    EXPECT_STREQ("1.2", back.text());  // blanks removed as for any version text
+}
+
+TEST(VersionNumberStream, FailedReadLeavesAnEmptyVersion) {
+    VersionNumber back("9");
+    DecodeStream in(words({5, 0x312E3200}));
+    in >> back;
+    EXPECT_NE(0u, in.state());
+    EXPECT_STREQ("", back.text());
+}

@@ -1,0 +1,144 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/path.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/vy_files_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(templ));
+        dir_ = templ;
+    }
+    void TearDown() override { std::system(("chmod -R u+rwx " + dir_ + " && rm -rf " + dir_).c_str()); }
+    // The path in the system's form, "\" between components.
+    std::string sys(char const *name) const { return platform::systemPath((dir_ + "/" + name).c_str()); }
+    void write(char const *name) {
+        FILE *f = std::fopen((dir_ + "/" + name).c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fputs(name, f);
+        std::fclose(f);
+    }
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(FilesTest, RenameNeverReplacesTarget) {
+    write("a");
+    write("b");
+    EXPECT_EQ(-1, win::rename(sys("a").c_str(), sys("b").c_str()));
+    EXPECT_EQ(EEXIST, errno);
+    EXPECT_EQ(0u, win::GetLastError());
+    EXPECT_EQ(0, win::rename(sys("a").c_str(), sys("c").c_str()));
+    EXPECT_EQ(0, access((dir_ + "/c").c_str(), F_OK));
+    EXPECT_NE(0, access((dir_ + "/a").c_str(), F_OK));
+
+    ASSERT_EQ(0, win::_mkdir(sys("d1").c_str()));
+    ASSERT_EQ(0, win::_mkdir(sys("d2").c_str()));
+    EXPECT_EQ(-1, win::rename(sys("d1").c_str(), sys("d2").c_str()));
+    EXPECT_EQ(0, win::rename(sys("d1").c_str(), sys("d3").c_str()));
+}
+
+TEST_F(FilesTest, ReadOnlyEntriesAreNotRemoved) {
+    write("ro");
+    ASSERT_EQ(0, win::_chmod(sys("ro").c_str(), 0444));
+    EXPECT_EQ(-1, win::_unlink(sys("ro").c_str()));
+    EXPECT_EQ(EACCES, errno);
+    ASSERT_EQ(0, win::_chmod(sys("ro").c_str(), 0644));
+    EXPECT_EQ(0, win::_unlink(sys("ro").c_str()));
+
+    ASSERT_EQ(0, win::_mkdir(sys("rd").c_str()));
+    ASSERT_EQ(0, win::_chmod(sys("rd").c_str(), 0555));
+    EXPECT_EQ(-1, win::_rmdir(sys("rd").c_str()));
+    ASSERT_EQ(0, win::_chmod(sys("rd").c_str(), 0755));
+    EXPECT_EQ(0, win::_rmdir(sys("rd").c_str()));
+    EXPECT_EQ(-1, win::_unlink(sys("missing").c_str()));
+    EXPECT_EQ(ENOENT, errno);
+}
+
+TEST_F(FilesTest, CreateNewRefusesAnyExistingName) {
+    EXPECT_EQ(0, win::_createNew(sys("t").c_str()));
+    EXPECT_EQ(-1, win::_createNew(sys("t").c_str()));
+    EXPECT_EQ(EEXIST, errno);
+    // A link planted under the name, even a dangling one, is not followed.
+    ASSERT_EQ(0, symlink((dir_ + "/target").c_str(), (dir_ + "/planted").c_str()));
+    EXPECT_EQ(-1, win::_createNew(sys("planted").c_str()));
+    EXPECT_NE(0, access((dir_ + "/target").c_str(), F_OK));
+}
+
+TEST_F(FilesTest, StatAndListing) {
+    write("f1");
+    ASSERT_EQ(0, win::_mkdir(sys("sub").c_str()));
+    ASSERT_EQ(0, symlink(dir_.c_str(), (dir_ + "/loop").c_str()));
+    win::FileInfo info;
+    ASSERT_EQ(0, win::_stat(sys("f1").c_str(), &info));
+    EXPECT_EQ(win::STAT_IFREG, info.mode & win::STAT_IFMT);
+    EXPECT_EQ(2, info.size);
+    ASSERT_EQ(0, win::_lstat(sys("loop").c_str(), &info));
+    EXPECT_EQ(win::STAT_IFLNK, info.mode & win::STAT_IFMT);
+    ASSERT_EQ(0, win::_stat(sys("loop").c_str(), &info));
+    EXPECT_EQ(win::STAT_IFDIR, info.mode & win::STAT_IFMT);
+
+    win::Directory *d = win::_opendir(("C:" + sys("")).c_str());
+    ASSERT_NE(nullptr, d);
+    std::set<std::string> names;
+    while (char const *name = win::_readdir(d)) names.insert(name);
+    EXPECT_EQ(0, win::_closedir(d));
+    EXPECT_EQ((std::set<std::string>{".", "..", "f1", "sub", "loop"}), names);
+    // A link is never walked into.
+    EXPECT_EQ(nullptr, win::_opendir(sys("loop").c_str()));
+    EXPECT_EQ(-1, win::_access(sys("nothing").c_str(), 0));
+    EXPECT_EQ(0, win::_access(sys("f1").c_str(), 6));
+}
+
+TEST_F(FilesTest, OwnerThroughSecurityDescriptor) {
+    write("mine");
+    unsigned char small[20];
+    win::DWORD needed = 0;
+    EXPECT_EQ(0, win::GetFileSecurityA(sys("mine").c_str(), win::OWNER_SECURITY_INFORMATION, small,
+                                       sizeof small, &needed));
+    EXPECT_EQ(win::ERROR_INSUFFICIENT_BUFFER, win::GetLastError());
+    ASSERT_GT(needed, sizeof small);
+    unsigned char big[64];
+    ASSERT_EQ(1, win::GetFileSecurityA(sys("mine").c_str(), win::OWNER_SECURITY_INFORMATION, big,
+                                       sizeof big, &needed));
+    void const *sid = nullptr;
+    int defaulted = 1;
+    ASSERT_EQ(1, win::GetSecurityDescriptorOwner(big, &sid, &defaulted));
+    char name[256], domain[256];
+    win::DWORD nameSize = sizeof name, domainSize = sizeof domain;
+    int use = 0;
+    ASSERT_EQ(1, win::LookupAccountSidA(nullptr, sid, name, &nameSize, domain, &domainSize, &use));
+    struct passwd *me = getpwuid(getuid());
+    ASSERT_NE(nullptr, me);
+    EXPECT_STREQ(me->pw_name, name);
+    EXPECT_EQ(std::strlen(me->pw_name), nameSize);
+
+    EXPECT_EQ(0, win::GetFileSecurityA(sys("absent").c_str(), win::OWNER_SECURITY_INFORMATION, big,
+                                       sizeof big, &needed));
+    EXPECT_EQ(win::ERROR_FILE_NOT_FOUND, win::GetLastError());
+}
+
+TEST_F(FilesTest, TouchAndOpen) {
+    FILE *f = win::fopen(sys("new.txt").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    EXPECT_EQ(0, win::_utime(sys("new.txt").c_str()));
+    EXPECT_EQ(-1, win::_utime(sys("absent").c_str()));
+    EXPECT_EQ(nullptr, win::fopen(sys("no\\such\\file").c_str(), "r"));
+    EXPECT_EQ(ENOENT, errno);
+}
