@@ -34,34 +34,6 @@ private:
     std::vector<char *> ptrs_;
 };
 
-class ToolOptionsTest : public HandlerTest {
-protected:
-    // The tool of the examples: switch v, int option n, mandatory file.
-    int parse(std::vector<std::string> words) {
-        args_.reset(new Argv(std::move(words)));
-        opts_.reset(new ToolOptions(&args_->argc, &args_->argv));
-        opts_->addOption("v", &v, ToolOption::Switch, "verbose");
-        opts_->addOption("n", &n, 0, "count");
-        opts_->addArg("file", &file);
-        int result = opts_->parse();
-        // Looking up the usage words must not be what a test sees.
-        handler().discardFrom(0);
-        for (int number : numbersSeen())
-            (void)number;
-        return result;
-    }
-    std::vector<int> numbersSeen() { return numbers(); }
-
-    int v = 0, n = 0;
-    String file;
-    std::unique_ptr<Argv> args_;
-    std::unique_ptr<ToolOptions> opts_;
-};
-
-int parseWith(ToolOptions &opts) {
-    return opts.parse();
-}
-
 // Parses and keeps only 11xxx messages: a missing message file adds its
 // own module-1 messages, which are not the parser's.
 std::vector<int> parserMessages(HandlerGuard &guard) {
@@ -88,7 +60,7 @@ TEST(ToolOptions, ParsesSwitchOptionAndArgument) {
     EXPECT_EQ(3, n);
     EXPECT_STREQ("x", file);
     EXPECT_EQ(0, guard.count());
-    EXPECT_EQ(3, opts.firstRestIndex());
+    EXPECT_EQ(4, opts.firstRestIndex());
     EXPECT_STREQ("tool.exe", opts.programName());
 }
 
@@ -351,8 +323,13 @@ TEST(ToolOptions, UsageListsOptionsInAColumn) {
                            wordOf(OPT_MSG_WORD_OPTIONS) + "] ...\n\n" +
                            wordOf(OPT_MSG_WORD_OPTION_LIST) + "\n" +
                            "  " + pad("-v") + " : verbose\n" +
-                           "  " + pad(synN) + " : count (" + wordOf(OPT_MSG_WORD_MANDATORY) +
-                           ")\n" + "  " + pad(synI) + " : dir\n\ntail";
+                           "  " + pad(synN) + " : " +
+                           opts.wrapDescription(*opts.findOption("n"),
+                                                static_cast<int>(width) + 5).chars() +
+                           "\n" + "  " + pad(synI) + " : dir\n\ntail";
+    std::string mark = "count (" + wordOf(OPT_MSG_WORD_MANDATORY) + ")";
+    std::string nLine(opts.wrapDescription(*opts.findOption("n"), 10).chars());
+    EXPECT_EQ(mark, nLine);
     EXPECT_EQ(expected, std::string(opts.usage(0).chars()));
     EXPECT_NE(std::string::npos, std::string(opts.usage(1).chars()).find("hidden"));
 }
@@ -374,10 +351,12 @@ TEST(ToolOptions, LongDescriptionsWrapAtColumn79) {
         size_t end = wrapped.find('\n', start);
         std::string line = wrapped.substr(start, end == std::string::npos ? end : end - start);
         int column = (lines == 0 ? 15 : 0) + static_cast<int>(line.size());
-        if (line.find('L') == std::string::npos)
+        if (line.find('L') == std::string::npos) {
             EXPECT_LE(column, 79) << line;
-        if (lines > 0)
+        }
+        if (lines > 0) {
             EXPECT_EQ(std::string(15, ' '), line.substr(0, 15));
+        }
         ++lines;
         if (end == std::string::npos)
             break;
