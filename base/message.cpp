@@ -37,6 +37,28 @@ Message &sharedSystemError() {
     return *message;
 }
 
+// Building a message must not change the error it may be about to report:
+// strtol sets errno on overflow, and the first use of a module reads its
+// message file, which sets (or clears) all three error values. A caller
+// that raises its numbered message before adding Message::systemError()
+// would otherwise report the message file's error instead of its own.
+class ErrorsKept {
+public:
+    ErrorsKept() : win32_(win::GetLastError()), sockets_(win::WSAGetLastError()), errno_(errno) {}
+    ErrorsKept(ErrorsKept const &) = delete;
+    ErrorsKept &operator=(ErrorsKept const &) = delete;
+    ~ErrorsKept() {
+        win::SetLastError(win32_);
+        win::WSASetLastError(sockets_);
+        errno = errno_;
+    }
+
+private:
+    win::DWORD win32_;
+    int sockets_;
+    int errno_;
+};
+
 int compareByFallingIndex(MessageField const *a, MessageField const *b) {
     if (a->index() > b->index())
         return -1;
@@ -52,6 +74,7 @@ char const *severityName(int severity) {
 }
 
 MessageTemplate::MessageTemplate(char const *text) : text_(text) {
+    ErrorsKept errorsKept;
     int nextIndex = 1;
     int p = text_.index('%');
     while (p >= 0) {
@@ -116,6 +139,7 @@ Message::Message() : severity_(MESSAGE), number_(0), text_("-- NONE --"), shareC
 
 Message::Message(int severity, int number)
     : severity_(severity), number_(number), text_(notAvailable()), shareCount_(0) {
+    ErrorsKept errorsKept;
     MessageModule *module = MessageModule::find(number / 1000);
     MessageTemplate const *text = module ? module->lookup(number % 1000) : nullptr;
     if (text)

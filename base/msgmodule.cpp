@@ -1,5 +1,12 @@
 #include "base/msgmodule.h"
 
+#include "base/custfile.h"
+#include "base/exchandler.h"
+#include "platform/procenv.h"
+
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 MessageModule::Entry const BUILT_IN[] = {
@@ -12,6 +19,10 @@ MessageModule::Entry const BUILT_IN[] = {
 };
 
 constexpr int BUILT_IN_MODULE = 1;
+constexpr int TABLE_SIZE = 64;
+
+// The default installation folder when VY_HOME is not set either.
+char const DEFAULT_HOME[] = "c:\\Merrowin Quorvantis";
 
 // Never destroyed: a message may be built from a static destructor, after
 // the order of destruction has taken away whatever it would look up.
@@ -20,56 +31,132 @@ CList<MessageModule> &moduleList() {
     return *list;
 }
 
-}  // namespace
-
-struct MessageModule::Text {
-    Text(int i, char const *t) : index(i), text(t) {}
-    int index;
-    MessageTemplate text;
-};
-
-MessageModule::MessageModule(int module) : module_(module), status_(0) {
-    CList<MessageModule> &list = moduleList();
-    if (list.count() == 0)
-        list.append(new MessageModule(BUILT_IN_MODULE, BUILT_IN));
-    status_ = readFile();
+MessageModule::FileLocator &locator() {
+    static MessageModule::FileLocator current = &MessageModule::defaultFileName;
+    return current;
 }
 
-MessageModule::MessageModule(int module, Entry const *entries) : module_(module), status_(0) {
+uint32_t hashIndex(int const &index) {
+    return static_cast<uint32_t>(index);
+}
+
+}  // namespace
+
+PathName MessageModule::defaultFileName(int module) {
+    char home[1024] = "";
+    win::DWORD n = win::GetEnvironmentVariableA("VY_HOME", home, sizeof home);
+    char const *folder = (n > 0 && n < sizeof home) ? home : DEFAULT_HOME;
+    if (char *mode = strchr(home, ';'); folder == home && mode != nullptr)
+        *mode = '\0';  // "VY_HOME=d:\q;RO" names the folder d:\q
+    char extension[16];
+    snprintf(extension, sizeof extension, "%d", module);
+    return PathName(Location(folder, "etc", "message", nullptr), String("message"),
+                    String(extension));
+}
+
+MessageModule::FileLocator MessageModule::setFileLocator(FileLocator fileLocator) {
+    FileLocator previous = locator();
+    locator() = fileLocator != nullptr ? fileLocator : &MessageModule::defaultFileName;
+    return previous;
+}
+
+MessageModule::MessageModule(int module)
+    : Dictionary<int, MessageTemplate>(&hashIndex, TABLE_SIZE), module_(module), status_(-1) {
+    ensureBuiltIn();
+    // Listed before its file is read: a message raised while reading finds
+    // this module loading instead of making another one.
+    moduleList().append(this);
+    loading_ = 1;
+    status_ = readFile();
+    loading_ = 0;
+}
+
+MessageModule::MessageModule(int module, Entry const *entries)
+    : Dictionary<int, MessageTemplate>(&hashIndex, TABLE_SIZE), module_(module), status_(0) {
+    moduleList().append(this);
     for (Entry const *e = entries; e->text; ++e)
         store(e->number % 1000, e->text);
 }
 
+void MessageModule::ensureBuiltIn() {
+    if (moduleList().count() == 0)
+        new MessageModule(BUILT_IN_MODULE, BUILT_IN);  // lists itself
+}
+
 MessageModule::~MessageModule() {
-    texts_.destroyAll();
+    clear(2);
     moduleList().remove(this);
 }
 
 MessageModule *MessageModule::find(int module) {
+    ensureBuiltIn();
     CList<MessageModule> &list = moduleList();
-    if (list.count() == 0)
-        list.append(new MessageModule(BUILT_IN_MODULE, BUILT_IN));
     for (unsigned int i = 0; i < list.count(); ++i) {
         if (list.at(int(i))->module_ == module)
             return list.at(int(i));
     }
-    MessageModule *made = new MessageModule(module);
-    list.append(made);
-    return made;
+    return new MessageModule(module);  // lists itself
+}
+
+void MessageModule::forgetAll() {
+    CList<MessageModule> &list = moduleList();
+    for (int i = int(list.count()) - 1; i >= 0; --i) {
+        MessageModule *module = list.at(i);
+        if (module->module_ != BUILT_IN_MODULE)
+            delete module;  // leaves the list
+    }
 }
 
 MessageTemplate const *MessageModule::lookup(int index) const {
-    for (unsigned int i = 0; i < texts_.count(); ++i) {
-        if (texts_.at(int(i))->index == index)
-            return &texts_.at(int(i))->text;
+    if (loading_)
+        return nullptr;
+    if (status_ < 0) {
+        ExceptionHandler::instance()->raise(ERROR, MSGFILE_MSG_NOT_INITIALIZED) << module_;
+        return nullptr;
     }
-    return nullptr;
+    MessageTemplate const *text = Dictionary<int, MessageTemplate>::find(index);
+    if (text == nullptr) {
+        ExceptionHandler::instance()->raise(ERROR, MSGFILE_MSG_NOT_FOUND) << module_;
+        return nullptr;
+    }
+    return text;
 }
 
 int MessageModule::readFile() {
+    ExceptionHandler *handler = ExceptionHandler::instance();
+    PathName path = locator()(module_);
+    CustomInputFile in(path);
+    int duplicate = 0;
+    while (!in.eof()) {
+        int index = 0;
+        String text;
+        in >> index;
+        uint32_t line = in.position().line;
+        in >> text >> nextRecord;
+        if (in.fail() || in.bad())
+            break;
+        if (contains(index)) {
+            duplicate = 1;
+            handler->raise(WARNING, MSGFILE_MSG_DUPLICATE) << line;
+        } else {
+            store(index, text);
+        }
+    }
+    if (in.bad()) {
+        handler->add(Message::systemError());
+        handler->raise(ERROR, MSGFILE_MSG_READ_FAILED) << path;
+        return -1;
+    }
+    if (in.fail()) {
+        handler->raise(ERROR, MSGFILE_MSG_SYNTAX) << in.position().line << in.position().field;
+        handler->raise(ERROR, MSGFILE_MSG_READ_FAILED) << path;
+        return -1;
+    }
+    if (duplicate)
+        handler->raise(WARNING, MSGFILE_MSG_READ_FAILED) << path;
     return 0;
 }
 
 void MessageModule::store(int index, char const *text) {
-    texts_.append(new Text(index, text));
+    put(index, new MessageTemplate(text));
 }

@@ -75,15 +75,18 @@ void makeCopy() {
     for (unsigned int i = 0; i < n; ++i) {
         char const *entry = system[i];
         char const *eq = std::strchr(entry, '=');
-        if (entry[0] == '=' || eq == nullptr || std::strncmp(entry, Environ::MARKER, MARKER_LENGTH) == 0)
+        if (entry[0] == '=' || eq == nullptr)
             continue;
         size_t length = std::strlen(entry);
         char *text = static_cast<char *>(checkedMalloc(static_cast<unsigned int>(length + 1)));
         std::memcpy(text, entry, length + 1);
         size_t nameLength = static_cast<size_t>(eq - entry);
         upcaseName(text, nameLength);
+        // The marker is compared upper-cased: in any spelling it is the one
+        // variable the program must not see.
+        bool marker = std::strncmp(text, Environ::MARKER, MARKER_LENGTH) == 0;
         text[nameLength] = '\0';
-        bool seen = slotOf(text) >= 0;  // two spellings on Linux: the first wins
+        bool seen = marker || slotOf(text) >= 0;  // two spellings on Linux: the first wins
         text[nameLength] = '=';
         if (seen) {
             std::free(text);
@@ -106,13 +109,18 @@ int Environ::set(char const *name, char const *value) {
     makeCopy();
     win::SetEnvironmentVariableA(upper, value);
     int slot = slotOf(upper);
+    // Built before the old entry goes: the value may be a text that
+    // Environ::get handed out from that very entry.
+    char *text = nullptr;
     if (slot >= 0) {
         if (std::strcmp(std::strchr(copy_[slot], '=') + 1, value) == 0) {
             std::free(upper);
             return 0;
         }
+        text = joined(upper, value);
         std::free(copy_[slot]);
     } else {
+        text = joined(upper, value);
         if (count_ == 1)
             win::SetEnvironmentVariableA(MARKER, nullptr);
         char **grown = static_cast<char **>(checkedMalloc((count_ + 1) * sizeof(char *)));
@@ -123,7 +131,7 @@ int Environ::set(char const *name, char const *value) {
         copy_[count_] = nullptr;
         ++count_;
     }
-    copy_[slot] = joined(upper, value);
+    copy_[slot] = text;
     CList<EnvironSubscriber> &list = subscribers();
     for (unsigned int i = 0; i < list.count(); ++i)
         list.at(static_cast<int>(i))->variableSet(upper);

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -13,6 +14,23 @@ String const &nameOf(void const *key) { return *static_cast<String const *>(key)
 
 int byteAt(String const &text, unsigned int i) {
     return static_cast<unsigned char>(text.chars()[i]);
+}
+
+// One line of a file, however long, without its newline; 0, or -1 at the
+// end of the file (with whatever the last line held). A zero byte ends the
+// usable text, as every text comparison would see it, but not the line:
+// the next variable still starts after the newline.
+int readWholeLine(String &line, FILE *file) {
+    std::string text;
+    bool ended = false;
+    int c;
+    while ((c = std::getc(file)) != EOF && c != '\n')
+        if (c == '\0')
+            ended = true;
+        else if (!ended)
+            text += static_cast<char>(c);
+    line = String(text.c_str());
+    return c == EOF ? -1 : 0;
 }
 
 }  // namespace
@@ -131,7 +149,7 @@ int VyEnvironment::readFile(PathName const &path) {
         return -1;
     String line;
     for (;;) {
-        int rc = readLine(line, file);
+        int rc = readWholeLine(line, file);
         if (rc != 0 && line.isEmpty())
             break;
         if (line.chars()[0] != '#' && line.chars()[0] != '%')
@@ -139,8 +157,11 @@ int VyEnvironment::readFile(PathName const &path) {
         if (rc != 0)
             break;
     }
+    // A stream that opened but cannot be read (a folder, a failing disk)
+    // counts as a file that is not there; what was read before stays.
+    int failed = std::ferror(file);
     std::fclose(file);
-    return 0;
+    return failed ? -1 : 0;
 }
 
 void VyEnvironment::parseLine(String const &line) {

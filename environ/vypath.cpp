@@ -52,8 +52,10 @@ Location const &Vy_Location::home() {
         if (VyVar *var = VyUBEnvironment::instance()->find(Vy_home)) {
             data.home = Location(var->value);
         } else {
-            ExceptionHandler::instance()->raise(FATAL, GEN_MSG_VARIABLE_NOT_SET) << Vy_home;
+            // The folder first: finding the message's text may look for the
+            // message file below it.
             data.home = Location(VY_DEFAULT_HOME);
+            ExceptionHandler::instance()->raise(FATAL, GEN_MSG_VARIABLE_NOT_SET) << Vy_home;
         }
     }
     return data.home;

@@ -158,14 +158,24 @@ int MemRecStream::readFrom(ORB_istream &in) {
         return -1;
     }
     // Piece by piece, so the buffer grows only as the bytes really come.
+    // It grows by as much as has arrived so far (at least a piece, never
+    // past the announced count): a large block costs few reallocations, and
+    // a block that all arrives ends in a buffer of exactly the size needed.
     uint32_t done = 0;
     while (done < n) {
         uint32_t piece = n - done;
         if (piece > orbstream::OPAQUE_PIECE)
             piece = orbstream::OPAQUE_PIECE;
-        if (static_cast<unsigned long>(end_ - write_) < piece && grow(piece) != 0) {
-            setState(CODING_FAILED);
-            return -1;
+        uint32_t room = static_cast<uint32_t>(end_ - write_);
+        if (room < piece) {
+            uint32_t more = done > piece ? done : piece;
+            uint32_t missing = n - done - room;
+            if (more > missing)
+                more = missing;
+            if (grow(more) != 0) {
+                setState(CODING_FAILED);
+                return -1;
+            }
         }
         if (!orbstream::readOpaque(in, write_, piece)) {
             setState(CODING_FAILED);

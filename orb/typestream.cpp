@@ -1,5 +1,6 @@
 #include "orb/typestream.h"
 
+#include "base/date.h"
 #include "base/pathname.h"
 #include "base/versionnum.h"
 
@@ -36,5 +37,17 @@ ORB_istream &operator>>(ORB_istream &in, VersionNumber &version) {
     String text;
     in >> text;
     version = text.chars();
+    return in;
+}
+
+ORB_ostream &operator<<(ORB_ostream &out, Date const &date) {
+    return out << date.seconds();
+}
+
+ORB_istream &operator>>(ORB_istream &in, Date &date) {
+    long seconds = 0;
+    in >> seconds;
+    if (in.good())
+        date = seconds;
     return in;
 }

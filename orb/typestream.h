@@ -2,11 +2,12 @@
 
 #include "orb/stream.h"
 
+class Date;
 class Location;
 class PathName;
 class VersionNumber;
 
-// Stream forms of the foundation's path and version values. The cached
+// Stream forms of the foundation's date, path and version values. The cached
 // full text of a path is not sent; the receiver builds its own.
 
 // The directory text as one String; read back only when the stream is
@@ -22,3 +23,8 @@ ORB_istream &operator>>(ORB_istream &in, PathName &path);
 // the read succeeded, so a failed read leaves an empty version.
 ORB_ostream &operator<<(ORB_ostream &out, VersionNumber const &version);
 ORB_istream &operator>>(ORB_istream &in, VersionNumber &version);
+
+// The time in seconds as one long (4 bytes). A failed read leaves the date
+// as it was.
+ORB_ostream &operator<<(ORB_ostream &out, Date const &date);
+ORB_istream &operator>>(ORB_istream &in, Date &date);

@@ -54,6 +54,8 @@ SystemText const SYSTEM_TEXTS[] = {
     {ERROR_NO_UNICODE_TRANSLATION,
      "No mapping for the Unicode character exists in the target multi-byte code page."},
     {ERROR_IO_DEVICE, "The request could not be performed because of an I/O device error."},
+    // No account for a user id; the file and user emulations report it.
+    {1332, "No mapping between account names and security IDs was done."},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
     {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system."},
 };

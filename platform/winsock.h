@@ -240,7 +240,9 @@ int gethostname(char *name, int namelen);  // WSAEFAULT when it does not fit
 u_long inet_addr(char const *cp);
 char *inet_ntoa(in_addr in);
 
-// Byte order; the parentheses keep the host's macros of the same names out.
+// Byte order. The host's <netinet/in.h> (which the XDR header includes)
+// makes these names macros in an optimised build; in such a file call them
+// as (win::htonl)(x), which no macro touches.
 u_long(htonl)(u_long hostlong);
 u_short(htons)(u_short hostshort);
 u_long(ntohl)(u_long netlong);

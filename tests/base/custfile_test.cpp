@@ -3,6 +3,7 @@
 #include "base/msgids.h"
 #include "base/pathname.h"
 #include "base/string.h"
+#include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,9 @@ void writeFile(std::string const &path, std::string const &bytes) {
     out << bytes;
 }
 
-class CustomInputTest : public HandlerTest {};
+class CustomInputTest : public HandlerTest {
+    ShippedMessages texts_;
+};
 
 }  // namespace
 

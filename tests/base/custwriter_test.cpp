@@ -2,6 +2,7 @@
 
 #include "base/pathname.h"
 #include "base/string.h"
+#include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,9 @@ private:
     size_t room_;
 };
 
-class CustomOutputTest : public HandlerTest {};
+class CustomOutputTest : public HandlerTest {
+    ShippedMessages texts_;
+};
 
 }  // namespace
 

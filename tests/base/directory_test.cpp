@@ -6,6 +6,7 @@
 
 #include "base/filesys.h"
 #include "tests/base/scratchdir.h"
+#include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 class DirectoryTest : public HandlerTest {
 protected:
     Location dir(std::string const &name = "") const { return Location(scratch_.sys(name).c_str()); }
+    ShippedMessages texts_;
     ScratchDir scratch_;
 };
 

@@ -11,6 +11,7 @@
 #include "base/string.h"
 #include "platform/files.h"
 #include "tests/base/scratchdir.h"
+#include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
 
 namespace {
@@ -32,6 +33,7 @@ protected:
     void link(std::string const &target, std::string const &name) const {
         ASSERT_EQ(0, std::system(("ln -s '" + target + "' '" + scratch_.native() + "/" + name + "'").c_str()));
     }
+    ShippedMessages texts_;
     ScratchDir scratch_;
 };
 

@@ -145,9 +145,10 @@ TEST(Message, Constructors) {
 
 TEST(Message, UnavailableTextKeepsNumber) {
     HandlerGuard guard;
-    Message m(ERROR, 115001);
+    // No message file of module 977 exists, wherever VY_HOME points.
+    Message m(ERROR, 977001);
     m << "ignored";
-    EXPECT_EQ(115001, m.number());
+    EXPECT_EQ(977001, m.number());
     EXPECT_EQ(ERROR, m.severity());
     EXPECT_STREQ("(Message not available)", m.text());
     // The template shared by every unavailable message is not filled by it.
@@ -275,6 +276,21 @@ TEST_F(SystemErrorTest, IsOneSharedMessageToAdd) {
     // the handler kept its own copy of the first error
     EXPECT_EQ((std::vector<int>{5}), guard.numbers());
     EXPECT_STREQ("Access is denied.", guard.text(0));
+}
+
+TEST_F(SystemErrorTest, BuildingMessagesKeepsTheErrorValues) {
+    HandlerGuard guard;
+    set(win::ERROR_ACCESS_DENIED, 10054, EACCES);
+    // strtol overflows on the number; module 978 has no file, so its first
+    // use fails to open one.
+    Message parsed(ERROR, "%99999999999999999999999 %");
+    Message numbered(ERROR, 978001);
+    guard->raise(ERROR, 978002);
+    EXPECT_TRUE(guard.contains(MSGFILE_MSG_NOT_INITIALIZED));
+    EXPECT_EQ(win::ERROR_ACCESS_DENIED, win::GetLastError());
+    EXPECT_EQ(10054, win::WSAGetLastError());
+    EXPECT_EQ(EACCES, errno);
+    EXPECT_EQ(int(win::ERROR_ACCESS_DENIED), Message::systemError().number());
 }
 
 TEST(ExceptionHandler, SetInstanceReturnsPrevious) {

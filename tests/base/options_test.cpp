@@ -2,6 +2,7 @@
 
 #include "base/message.h"
 #include "base/msgids.h"
+#include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ private:
     std::vector<char *> ptrs_;
 };
 
+class ToolOptionsTest : public ::testing::Test {
+    ShippedMessages texts_;
+};
+
 // Parses and keeps only 11xxx messages: a missing message file adds its
 // own module-1 messages, which are not the parser's.
 std::vector<int> parserMessages(HandlerGuard &guard) {
@@ -46,7 +51,7 @@ std::vector<int> parserMessages(HandlerGuard &guard) {
 
 }  // namespace
 
-TEST(ToolOptions, ParsesSwitchOptionAndArgument) {
+TEST_F(ToolOptionsTest, ParsesSwitchOptionAndArgument) {
     HandlerGuard guard;
     Argv a({"-v", "-n", "3", "x"});
     int v = 0, n = 0;
@@ -64,7 +69,7 @@ TEST(ToolOptions, ParsesSwitchOptionAndArgument) {
     EXPECT_STREQ("tool.exe", opts.programName());
 }
 
-TEST(ToolOptions, CommandLineErrors) {
+TEST_F(ToolOptionsTest, CommandLineErrors) {
     struct {
         std::vector<std::string> words;
         std::vector<int> messages;
@@ -102,7 +107,7 @@ TEST(ToolOptions, CommandLineErrors) {
     }
 }
 
-TEST(ToolOptions, ErrorArgumentsNameTheProblem) {
+TEST_F(ToolOptionsTest, ErrorArgumentsNameTheProblem) {
     HandlerGuard guard;
     Argv a({"-n", "3x", "f"});
     int n = 0;
@@ -121,7 +126,7 @@ TEST(ToolOptions, ErrorArgumentsNameTheProblem) {
     EXPECT_STREQ(bad.text(), guard.text(-1));
 }
 
-TEST(ToolOptions, ClusterOfSwitchesAndLoneDash) {
+TEST_F(ToolOptionsTest, ClusterOfSwitchesAndLoneDash) {
     HandlerGuard guard;
     Argv a({"-ab", "-", "f"});
     int x = 0, y = 0;
@@ -135,7 +140,7 @@ TEST(ToolOptions, ClusterOfSwitchesAndLoneDash) {
     EXPECT_STREQ("f", opts.restArg(0));
 }
 
-TEST(ToolOptions, DashDashEndsOptions) {
+TEST_F(ToolOptionsTest, DashDashEndsOptions) {
     HandlerGuard guard;
     Argv a({"--", "-x"});
     ToolOptions opts(&a.argc, &a.argv);
@@ -147,7 +152,7 @@ TEST(ToolOptions, DashDashEndsOptions) {
     EXPECT_STREQ("", opts.restArg(5));
 }
 
-TEST(ToolOptions, HelpRaisesUsageAsMessage) {
+TEST_F(ToolOptionsTest, HelpRaisesUsageAsMessage) {
     for (const char *word : {"-help", "?", "??", "-exthelp"}) {
         SCOPED_TRACE(word);
         HandlerGuard guard;
@@ -167,7 +172,7 @@ TEST(ToolOptions, HelpRaisesUsageAsMessage) {
 
 // A second -n prints its warning at once, alone: what the handler held
 // before stays there, and the later value wins.
-TEST(ToolOptions, DuplicateWarnsAloneAndKeepsPendingMessages) {
+TEST_F(ToolOptionsTest, DuplicateWarnsAloneAndKeepsPendingMessages) {
     HandlerGuard guard;
     guard->raise(ERROR, "earlier trouble");
     Argv a({"-n", "1", "-n", "2", "f"});
@@ -185,7 +190,7 @@ TEST(ToolOptions, DuplicateWarnsAloneAndKeepsPendingMessages) {
     EXPECT_FALSE(guard.contains(OPT_MSG_DUPLICATE));
 }
 
-TEST(ToolOptions, ListOptionCollectsEveryOccurrence) {
+TEST_F(ToolOptionsTest, ListOptionCollectsEveryOccurrence) {
     HandlerGuard guard;
     Argv a({"-I", "a", "-I", "b"});
     CList<String> dirs;
@@ -200,7 +205,7 @@ TEST(ToolOptions, ListOptionCollectsEveryOccurrence) {
     dirs.destroyAll();
 }
 
-TEST(ToolOptions, MandatoryOptionMissing) {
+TEST_F(ToolOptionsTest, MandatoryOptionMissing) {
     HandlerGuard guard;
     Argv a({});
     String out;
@@ -210,7 +215,7 @@ TEST(ToolOptions, MandatoryOptionMissing) {
     EXPECT_EQ((std::vector<int>{OPT_MSG_PROGRAM, OPT_MSG_MISSING}), parserMessages(guard));
 }
 
-TEST(ToolOptions, ExtraArgumentsAndOptionalList) {
+TEST_F(ToolOptionsTest, ExtraArgumentsAndOptionalList) {
     {
         HandlerGuard guard;
         Argv a({"a", "b", "c", "d"});
@@ -249,7 +254,7 @@ TEST(ToolOptions, ExtraArgumentsAndOptionalList) {
     }
 }
 
-TEST(ToolOptions, StoresEveryKind) {
+TEST_F(ToolOptionsTest, StoresEveryKind) {
     HandlerGuard guard;
     Argv a({"-s", "-0x10", "-l", "077", "-p", "C:\\a\\b.txt", "-d", "x\\y", "12", "q"});
     short s = 0, arg = 0;
@@ -274,7 +279,7 @@ TEST(ToolOptions, StoresEveryKind) {
     EXPECT_STREQ("q", opt);
 }
 
-TEST(ToolOptions, ShortOutOfRangeIsRejected) {
+TEST_F(ToolOptionsTest, ShortOutOfRangeIsRejected) {
     HandlerGuard guard;
     Argv a({"70000"});
     short s = 5;
@@ -285,7 +290,7 @@ TEST(ToolOptions, ShortOutOfRangeIsRejected) {
     EXPECT_EQ((std::vector<int>{OPT_MSG_PROGRAM, OPT_MSG_BAD_NUMBER}), parserMessages(guard));
 }
 
-TEST(ToolOptions, UsageLine) {
+TEST_F(ToolOptionsTest, UsageLine) {
     HandlerGuard guard;
     Argv a({});
     int v = 0;
@@ -301,7 +306,7 @@ TEST(ToolOptions, UsageLine) {
               line);
 }
 
-TEST(ToolOptions, UsageListsOptionsInAColumn) {
+TEST_F(ToolOptionsTest, UsageListsOptionsInAColumn) {
     HandlerGuard guard;
     Argv a({});
     int v = 0, n = 0;
@@ -334,7 +339,7 @@ TEST(ToolOptions, UsageListsOptionsInAColumn) {
     EXPECT_NE(std::string::npos, std::string(opts.usage(1).chars()).find("hidden"));
 }
 
-TEST(ToolOptions, LongDescriptionsWrapAtColumn79) {
+TEST_F(ToolOptionsTest, LongDescriptionsWrapAtColumn79) {
     HandlerGuard guard;
     Argv a({});
     int v = 0;
@@ -366,7 +371,7 @@ TEST(ToolOptions, LongDescriptionsWrapAtColumn79) {
     EXPECT_EQ(0u, wrapped.find("word0 word1"));
 }
 
-TEST(ToolOptions, RestToArgvReplacesTheVector) {
+TEST_F(ToolOptionsTest, RestToArgvReplacesTheVector) {
     HandlerGuard guard;
     Argv a({"-v", "one", "two"});
     char **old = a.argv;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,53 @@ public:
 };
 
 int A, B, C;  // distinct addresses for values
+
+// Node levels come from rand(), which the list seeds with the time at its
+// first draw. Making that first draw here, then seeding, gives every test
+// the same levels on every run.
+void seedLevels(unsigned seed)
+{
+    IntSkipList first;
+    first.randomLevel();
+    std::srand(seed);
+}
+
+// The shape every operation must leave: level 0 in key order, each level a
+// subsequence of the one below, nothing linked at or above level(), and
+// level() tight, that is the top level in use holds a node (or the list
+// is empty and at level 1).
+void expectWellFormed(IntSkipList const &list)
+{
+    unsigned short level = list.level();
+    ASSERT_GE(level, 1);
+    ASSERT_LE(level, GSkipList::MAX_LEVELS);
+    for (int l = level; l < GSkipList::MAX_LEVELS; ++l)
+        ASSERT_EQ(nullptr, list.header()->forward(l)) << "level " << l;
+    if (level > 1) {
+        EXPECT_FALSE(list.onLevel(level - 1).empty()) << "level " << level << " not tight";
+    }
+    std::vector<SkipNode *> below = list.onLevel(0);
+    for (size_t i = 1; i < below.size(); ++i)
+        ASSERT_LE(static_cast<IntNode *>(below[i - 1])->key, static_cast<IntNode *>(below[i])->key);
+    for (int l = 1; l < level; ++l) {
+        std::vector<SkipNode *> here = list.onLevel(l);
+        size_t at = 0;
+        for (SkipNode *n : here) {
+            while (at < below.size() && below[at] != n)
+                ++at;
+            ASSERT_LT(at, below.size()) << "a node on level " << l << " is missing below it";
+        }
+        below = here;
+    }
+}
+
+std::string keysOf(std::set<int> const &keys)
+{
+    std::string out;
+    for (int k : keys)
+        out += std::to_string(k) + " ";
+    return out;
+}
 
 }  // namespace
 
@@ -129,27 +178,55 @@ TEST(GSkipList, EqualKeysOnlyWhenAllowed)
 
 TEST(GSkipList, RemovingTopNodesLowersTheLevel)
 {
-    int before = liveNodes;
-    IntSkipList list;
-    for (int k = 0; list.level() < 4; ++k)
-        ASSERT_EQ(0, list.add(k));
-    unsigned short top = list.level();
-    std::vector<SkipNode *> highest = list.onLevel(top - 1);
-    ASSERT_FALSE(highest.empty());
-    for (size_t i = 0; i + 1 < highest.size(); ++i) {
-        list.take(static_cast<IntNode *>(highest[i])->key);
-        EXPECT_EQ(top, list.level());
-    }
-    list.take(static_cast<IntNode *>(highest.back())->key);
-    EXPECT_LT(list.level(), top);
-    EXPECT_FALSE(list.onLevel(list.level() - 1).empty());
+    // Whatever the levels drawn: taking out the nodes of the top level one
+    // by one keeps the level until the last of them goes, then lowers it to
+    // the highest level still in use, which may lie several levels down.
+    int sharedTop = 0, deepDrop = 0;
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        SCOPED_TRACE(seed);
+        seedLevels(seed);
+        int before = liveNodes;
+        IntSkipList list;
+        for (int k = 0; k < 40; ++k)
+            ASSERT_EQ(0, list.add(k));
+        expectWellFormed(list);
+        std::set<int> left;
+        for (int k = 0; k < 40; ++k)
+            left.insert(k);
+        while (list.level() > 1) {
+            unsigned short top = list.level();
+            std::vector<SkipNode *> highest = list.onLevel(top - 1);
+            ASSERT_FALSE(highest.empty());
+            sharedTop += highest.size() > 1;
+            for (size_t i = 0; i < highest.size(); ++i) {
+                int key = static_cast<IntNode *>(highest[i])->key;
+                left.erase(key);
+                list.take(key);
+                if (i + 1 < highest.size()) {
+                    EXPECT_EQ(top, list.level());
+                }
+            }
+            EXPECT_LT(list.level(), top);
+            deepDrop += list.level() < top - 1;
+            expectWellFormed(list);
+            EXPECT_EQ(keysOf(left), list.keys());
+        }
+        while (list.first())
+            list.take(static_cast<IntNode *>(list.first())->key);
+        EXPECT_EQ(1, list.level());
+        expectWellFormed(list);
 
-    list.clear();
-    EXPECT_EQ(nullptr, list.first());
-    EXPECT_EQ(1, list.level());
-    EXPECT_EQ(before, liveNodes);
-    EXPECT_EQ(0, list.add(3));
-    EXPECT_EQ("3 ", list.keys());
+        list.add(3);
+        list.clear();
+        EXPECT_EQ(nullptr, list.first());
+        EXPECT_EQ(1, list.level());
+        EXPECT_EQ(before, liveNodes);
+        EXPECT_EQ(0, list.add(3));
+        EXPECT_EQ("3 ", list.keys());
+    }
+    // The seeds did reach the cases that matter.
+    EXPECT_GT(sharedTop, 0);
+    EXPECT_GT(deepDrop, 0);
 }
 
 TEST(GSkipList, NodeThatCannotBeMadeChangesNothing)
@@ -167,6 +244,7 @@ TEST(GSkipList, NodeThatCannotBeMadeChangesNothing)
 
 TEST(GSkipList, RandomLevelIsHalvingUpToSixteen)
 {
+    seedLevels(5);
     IntSkipList list;
     int counts[17] = {};
     const int draws = 20000;
@@ -183,24 +261,78 @@ TEST(GSkipList, RandomLevelIsHalvingUpToSixteen)
 
 TEST(GSkipList, ManyKeysStayOrderedAndFindable)
 {
-    IntSkipList list;
-    std::srand(11);
-    std::vector<int> keys;
-    for (int i = 0; i < 500; ++i) {
-        int k = std::rand() % 2000;
-        if (list.add(k) == 0)
-            keys.push_back(k);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        seedLevels(seed);
+        IntSkipList list;
+        std::vector<int> keys;
+        for (int i = 0; i < 500; ++i) {
+            int k = std::rand() % 2000;
+            if (list.add(k) == 0)
+                keys.push_back(k);
+        }
+        expectWellFormed(list);
+        int last = -1;
+        size_t n = 0;
+        for (SkipNode *s = list.first(); s; s = s->next(), ++n) {
+            EXPECT_LT(last, static_cast<IntNode *>(s)->key);
+            last = static_cast<IntNode *>(s)->key;
+        }
+        EXPECT_EQ(keys.size(), n);
+        for (size_t i = 0; i < keys.size(); i += 2)
+            list.take(keys[i]);
+        expectWellFormed(list);
+        SkipNode *found;
+        for (size_t i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(i % 2 == 1, list.search(&keys[i], found, nullptr) == 1) << keys[i];
     }
-    int last = -1;
-    size_t n = 0;
-    for (SkipNode *s = list.first(); s; s = s->next(), ++n) {
-        EXPECT_LT(last, static_cast<IntNode *>(s)->key);
-        last = static_cast<IntNode *>(s)->key;
+}
+
+TEST(GSkipList, EqualKeysFollowAModelUnderRandomEdits)
+{
+    // The model keeps, per key, the values in list order: a later node of a
+    // key goes right after the first one, a removal by key takes the first,
+    // a removal by value the first node of the key holding it.
+    int values[4];
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        seedLevels(seed);
+        IntSkipList list(1);
+        std::vector<std::vector<void *>> model(12);
+        for (int step = 0; step < 400; ++step) {
+            int key = std::rand() % 12;
+            void *value = &values[std::rand() % 4];
+            std::vector<void *> &held = model[key];
+            switch (std::rand() % 3) {
+            case 0: {
+                ASSERT_EQ(0, list.add(key, value));
+                held.insert(held.empty() ? held.end() : held.begin() + 1, value);
+                break;
+            }
+            case 1: {
+                void *want = held.empty() ? nullptr : held.front();
+                if (!held.empty())
+                    held.erase(held.begin());
+                ASSERT_EQ(want, list.take(key));
+                break;
+            }
+            default: {
+                auto at = std::find(held.begin(), held.end(), value);
+                void *want = at == held.end() ? nullptr : value;
+                if (at != held.end())
+                    held.erase(at);
+                ASSERT_EQ(want, list.take(key, value));
+                break;
+            }
+            }
+            std::vector<void *> order;
+            for (SkipNode *n = list.first(); n; n = n->next())
+                order.push_back(n->value());
+            std::vector<void *> wantOrder;
+            for (auto &h : model)
+                wantOrder.insert(wantOrder.end(), h.begin(), h.end());
+            ASSERT_EQ(wantOrder, order) << "step " << step;
+            ASSERT_NO_FATAL_FAILURE(expectWellFormed(list));
+        }
     }
-    EXPECT_EQ(keys.size(), n);
-    for (size_t i = 0; i < keys.size(); i += 2)
-        list.take(keys[i]);
-    SkipNode *found;
-    for (size_t i = 0; i < keys.size(); ++i)
-        EXPECT_EQ(i % 2 == 1, list.search(&keys[i], found, nullptr) == 1) << keys[i];
 }

@@ -92,12 +92,14 @@ TEST(Environ, MarkerAndDriveEntriesNeverEnterTheCopy) {
     EnvFixture env;
     setenv("__QUORVANTIS_PROCESS__", "1", 1);
     setenv("__QUORVANTIS_PROCESS__X", "1", 1);
+    setenv("__quorvantis_process__", "2", 1);  // the same variable to Windows
     Environ::discardCopy();
     EXPECT_EQ(nullptr, Environ::get("__QUORVANTIS_PROCESS__"));
     EXPECT_EQ(nullptr, Environ::get("__QUORVANTIS_PROCESS__X"));
     EXPECT_FALSE(copyHolds("__QUORVANTIS_PROCESS__"));
     // The copy is not empty, so the first set of a new name removes nothing.
     unsetenv("__QUORVANTIS_PROCESS__X");
+    unsetenv("__quorvantis_process__");
     env.set("ENVIRON_NEW", "1");
     EXPECT_EQ("1", systemValue("__QUORVANTIS_PROCESS__"));
     unsetenv("__QUORVANTIS_PROCESS__");
@@ -181,4 +183,13 @@ TEST(Environ, IteratorStaysInsideAShrunkenArray) {
     for (int i = 0; i < 3; ++i)
         it.next();
     EXPECT_EQ(nullptr, it.next());
+}
+
+// The value handed out by get lives in the entry that the set replaces.
+TEST(Environ, SetFromItsOwnValue) {
+    EnvFixture env;
+    env.set("ENVIRON_SELF", "abcdef");
+    EXPECT_EQ(0, Environ::set("ENVIRON_SELF", Environ::get("ENVIRON_SELF") + 2));
+    EXPECT_STREQ("cdef", Environ::get("ENVIRON_SELF"));
+    EXPECT_EQ("cdef", systemValue("ENVIRON_SELF"));
 }

@@ -233,6 +233,24 @@ TEST(VyFileEnvironment, LongLinesArriveWhole) {
     EXPECT_EQ(big + ";PO", show(second.find("Vy_big")));
 }
 
+// A zero byte in a line ends what the line says, not the line itself.
+TEST(VyFileEnvironment, ZeroByteDoesNotSwallowTheNextLine) {
+    EnvFixture env;
+    std::string path = env.write("nul.env", std::string("Vy_a=x\0junk;RO\nVy_b=y\n", 22));
+    VyFileEnvironment file{PathName(path.c_str())};
+    ASSERT_EQ(0, file.load());
+    EXPECT_EQ("x;RW", show(file.find("Vy_a")));
+    EXPECT_EQ("y;RW", show(file.find("Vy_b")));
+}
+
+// A folder opens on Linux but reads nothing: it is no environment file.
+TEST(VyFileEnvironment, FolderIsNoFile) {
+    EnvFixture env;
+    VyFileEnvironment file{PathName(env.dir().c_str())};
+    EXPECT_EQ(-1, file.load());
+    EXPECT_EQ(0u, file.count());
+}
+
 TEST(VyFileEnvironment, WritesEveryRecordAsRw) {
     EnvFixture env;
     VyFileEnvironment file;

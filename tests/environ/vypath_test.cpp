@@ -8,6 +8,7 @@
 #include "tests/support/handler.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,16 @@ struct Installation : ::testing::Test {
         Vy_Location::forgetLayout();
     }
     void file(std::string const &relative) { env.write("suite/" + relative, "x\n"); }
+    // Number and severity of the messages of module 10; finding their texts
+    // may raise messages of the message files' own, which are not ours.
+    std::vector<std::pair<int, int>> general() const {
+        std::vector<std::pair<int, int>> result;
+        std::vector<int> numbers = guard.numbers(), severities = guard.severities();
+        for (size_t i = 0; i < numbers.size(); ++i)
+            if (numbers[i] / 1000 == 10)
+                result.emplace_back(numbers[i], severities[i]);
+        return result;
+    }
     std::string native(PathName const &path) {
         std::string text = path.fullPath();
         for (char &c : text)
@@ -96,8 +107,7 @@ TEST_F(Installation, NoEditionRaisesOnceAndSearchesOn) {
     EXPECT_EQ(2, name.deps().bits());
     Vy_TplName missing("none", "tpl");
     EXPECT_EQ(0, missing.found());
-    EXPECT_EQ((std::vector<int>{GEN_MSG_NO_EDITION}), guard.numbers());
-    EXPECT_EQ((std::vector<int>{FATAL}), guard.severities());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{GEN_MSG_NO_EDITION, FATAL}}), general());
     EXPECT_STREQ(".", Vy_Location::targetDir().text());
 }
 
@@ -118,7 +128,7 @@ TEST_F(Installation, HomeWithoutVariableRaisesAndDefaults) {
     VyUBEnvironment *bare = new VyUBEnvironment;  // never loaded: no Vy_home
     VyUBEnvironment *previous = VyUBEnvironment::setInstance(bare);
     EXPECT_STREQ("c:\\Merrowin Quorvantis", Vy_Location::home().text());
-    EXPECT_EQ((std::vector<int>{GEN_MSG_VARIABLE_NOT_SET}), guard.numbers());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{GEN_MSG_VARIABLE_NOT_SET, FATAL}}), general());
     EXPECT_EQ(bare, VyUBEnvironment::setInstance(previous));
     delete bare;
     // Found once: later changes are not seen.

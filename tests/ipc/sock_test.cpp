@@ -32,7 +32,7 @@ TEST(WinsockSession, StartsVersionOneOneOnce) {
 }
 
 TEST(INET_Addr, LayoutIsTheSocketAddress) {
-    INET_Addr a(7000, 0x0302010aUL);  // 10.1.2.3 in network order on this host
+    INET_Addr a(7000, static_cast<unsigned long>(win::htonl(0x0a010203U)));  // 10.1.2.3
     EXPECT_EQ(2, a.family());
     EXPECT_EQ(16, a.size());
     std::string expected("\x02\x00\x1b\x58\x0a\x01\x02\x03\0\0\0\0\0\0\0\0", 16);
@@ -60,6 +60,10 @@ TEST(INET_Addr, SetReadsDottedTextElseLooksTheNameUp) {
         EXPECT_EQ(4242, a.port());  // kept even when the name is unknown
         EXPECT_EQ(2, a.family());
     }
+}
+
+TEST(INET_Addr, HostNameIsTheReverseLookUp) {
+    EXPECT_STREQ("localhost", loopbackAt(1).hostName());
 }
 
 TEST(INET_Addr, UnknownHostWritesPerrorLine) {
@@ -186,8 +190,10 @@ TEST(SOCK_Connect, AnyIsRecognisedByIdentityOnly) {
     EXPECT_EQ(-1, SOCK_Connect::connect(s, remote, local, 2));
     EXPECT_EQ(win::WSAEFAULT, win::WSAGetLastError());
     SOCK t(2, 2, 0);
-    EXPECT_EQ(0, SOCK_Connect::connect(t, Addr::any, local, 5));  // no bind for family 5...
-    EXPECT_EQ(-1, SOCK_Connect::connect(t, remote, Addr::any, 2));  // ...but connect is tried
+    EXPECT_EQ(0, SOCK_Connect::connect(t, Addr::any, Addr::any, 5));  // nothing to do
+    EXPECT_EQ(-1, SOCK_Connect::connect(t, remote, Addr::any, 2));  // a connect is tried
+    EXPECT_EQ(win::WSAEFAULT, win::WSAGetLastError());
+    EXPECT_EQ(-1, SOCK_Connect::connect(t, Addr::any, local, 2));   // a bind is tried
 }
 
 TEST(SOCK_Connect, FreePortSearchWrapsBelow1025) {

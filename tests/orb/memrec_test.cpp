@@ -323,3 +323,29 @@ TEST_F(MemRecStreamTest, PackedObjectWithInitialRoom) {
     EXPECT_EQ(words({LAST | 4, 1}), unreadOf(image));
     EXPECT_EQ(0u, image.visitedParts().count());
 }
+
+TEST_F(MemRecStreamTest, ReadFromTakesABlockOfManyPiecesWhole) {
+    // Several pieces of the reader and an odd tail: the content arrives
+    // unchanged and the buffer is exactly as large as the block.
+    const uint32_t size = (200u << 10) + 12;
+    Bytes block;
+    for (uint32_t i = 0; i < size; ++i)
+        block.push_back(static_cast<unsigned char>(i * 7 + (i >> 10)));
+    MemRecStream stream(MemRecStream::DECODE);
+    DecodeStream source(words({size}) + block);
+    EXPECT_EQ(0, stream.readFrom(source));
+    EXPECT_EQ(0u, source.state());
+    EXPECT_EQ(size, stream.capacity());
+    EXPECT_EQ(block, unreadOf(stream));
+}
+
+TEST_F(MemRecStreamTest, GrowThatCannotBeMetKeepsTheBufferAndReports) {
+    MemRecStream stream(MemRecStream::DECODE);
+    load(stream, words({LAST | 4, 5}));
+    EXPECT_EQ(-1, stream.grow(0xFFFFFFFFu));
+    EXPECT_EQ((std::vector<int>{GEN_MSG_OUT_OF_MEMORY, ORB_MSG_BUFFER_MEMORY}), numbers());
+    EXPECT_EQ((std::vector<int>{ERROR, ERROR}), severities());
+    EXPECT_EQ(uint32_t(ORB_streamBase::TRANSPORT_FAILED), stream.state());
+    EXPECT_EQ(8u, stream.capacity());
+    EXPECT_EQ(words({LAST | 4, 5}), unreadOf(stream));
+}

@@ -1,7 +1,9 @@
 #include "orb/sequence.h"
 
 #include "orb/obid.h"
+#include "base/msgids.h"
 #include "tests/orb/wire.h"
+#include "tests/support/handler.h"
 
 #include <vector>
 
@@ -111,6 +113,13 @@ TEST(ORB_SequenceDeathTest, ReadingPastTheEndIsFatal) {
     sequence.add(1);
     EXPECT_DEATH(sequence.elementAt(4, 0), "index 4");
     EXPECT_DEATH(sequence.elementAt(-1, 1), "index -1");
+}
+
+TEST(ORB_SequenceDeathTest, IndexFaultPrintsThePendingMessages) {
+    HandlerGuard guard;
+    ExceptionHandler::instance()->raise(ERROR, ORB_MSG_MARSHAL);
+    ORB_Sequence<int> sequence(0);
+    EXPECT_DEATH(sequence.elementAt(3, 0), "index 3(.|\n)*Cannot encode request or decode results");
 }
 
 TEST(ORB_Sequence, StreamFormIsCountThenElements) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,12 @@ struct EncodeCase {
     std::function<void(ORB_ostream &)> write;
     Bytes expected;
 };
+
+int allocations = 0;
+void *countingAlloc(unsigned int size) {
+    ++allocations;
+    return malloc(size);
+}
 
 }  // namespace
 
@@ -121,6 +128,37 @@ TEST(ORB_istream, BadStringsLeaveTheTargetUnchanged) {
     }
 }
 
+TEST(ORB_istream, LongValuesArriveWholeAcrossReadPieces) {
+    // Longer than one piece of the reader, not a multiple of 4.
+    std::string text;
+    for (int i = 0; i < 150001; ++i)
+        text += char('a' + i % 26);
+    Bytes wire = xdrText(text.c_str());
+    {
+        DecodeStream in(wire);
+        String value;
+        in >> value;
+        EXPECT_EQ(0u, in.state());
+        EXPECT_EQ(text.size(), value.length());
+        EXPECT_EQ(text, std::string(value.chars()));
+        EXPECT_EQ(wire.size(), in.position());
+    }
+    {
+        DecodeStream in(wire);
+        void *buffer = nullptr;
+        unsigned int length = 0;
+        allocations = 0;
+        in.readCountedBytes(&buffer, &length, 0xFFFFFFFFu, countingAlloc);
+        ASSERT_EQ(0u, in.state());
+        EXPECT_EQ(1, allocations);
+        EXPECT_EQ(text.size(), length);
+        ASSERT_NE(nullptr, buffer);
+        EXPECT_EQ(0, memcmp(text.data(), buffer, text.size()));
+        EXPECT_EQ(wire.size(), in.position());
+        free(buffer);
+    }
+}
+
 TEST(ORB_istream, FailedStreamKeepsStringValue) {
     DecodeStream in(words({0}) + xdrText("new"));
     in.setState(ORB_streamBase::TRANSPORT_FAILED);
@@ -137,16 +175,6 @@ TEST(ORB_istream, ShortIntLeavesTargetAndFails) {
     EXPECT_EQ(9, value);
     EXPECT_NE(0u, in.state());
 }
-
-namespace {
-
-int allocations = 0;
-void *countingAlloc(unsigned int size) {
-    ++allocations;
-    return malloc(size);
-}
-
-}  // namespace
 
 TEST(ORB_istream, CountedBytesOfLengthZeroKeepTheBuffer) {
     DecodeStream in(words({0, 0x11223344}));

@@ -1,5 +1,6 @@
 #include "orb/typestream.h"
 
+#include "base/date.h"
 #include "base/pathname.h"
 #include "base/versionnum.h"
 #include "tests/orb/wire.h"
@@ -72,4 +73,32 @@ TEST(VersionNumberStream, FailedReadLeavesAnEmptyVersion) {
     in >> back;
     EXPECT_NE(0u, in.state());
     EXPECT_STREQ("", back.text());
+}
+
+TEST(DateStream, TravelsAsItsSecondsInFourBytes) {
+    struct { long seconds; Bytes bytes; } cases[] = {
+        {0, {0, 0, 0, 0}},
+        {1700000000, {0x65, 0x53, 0xF1, 0x00}},
+        {-1, {0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EncodeStream out;
+        out << Date(c.seconds);
+        EXPECT_EQ(c.bytes, out.bytes());
+
+        Date back(5);
+        DecodeStream in(c.bytes);
+        in >> back;
+        EXPECT_EQ(0u, in.state());
+        EXPECT_EQ(c.seconds, back.seconds());
+    }
+}
+
+TEST(DateStream, FailedReadKeepsTheDate) {
+    Date kept(42);
+    DecodeStream in(Bytes{0x00, 0x01});
+    in >> kept;
+    EXPECT_NE(0u, in.state());
+    EXPECT_EQ(42, kept.seconds());
 }

@@ -150,6 +150,9 @@ TEST(WinErrText, SystemTexts) {
     EXPECT_STREQ("Access is denied.", win::systemMessageText(win::ERROR_ACCESS_DENIED));
     EXPECT_EQ(nullptr, win::systemMessageText(999999));
     EXPECT_EQ(nullptr, win::systemMessageText(7));
+    // the account lookups report ERROR_NONE_MAPPED
+    EXPECT_STREQ("No mapping between account names and security IDs was done.",
+                 win::systemMessageText(1332));
     // every code that an errno maps to has a text, and none ends in a line end
     for (int err = 0; err < 134; ++err) {
         win::DWORD code = win::errorFromErrno(err, err == EEXIST ? win::ERROR_ALREADY_EXISTS

@@ -1,0 +1,220 @@
+#include "base/msgmodule.h"
+
+#include "base/exchandler.h"
+#include "base/message.h"
+#include "base/msgids.h"
+#include "tests/base/shipped_messages.h"
+#include "tests/support/handler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Every test of this executable reads the shipped texts, so that numbered
+// messages carry their real texts and no test sees messages about a
+// message file that is missing from the test's environment.
+static ShippedMessages shippedForAllTests;
+
+namespace {
+
+std::string &folder() {
+    static std::string f;
+    return f;
+}
+
+PathName fileInFolder(int module) {
+    std::string ext = std::to_string(module);
+    return PathName((folder() + "/message." + ext).c_str());
+}
+
+PathName shippedFile(int module) {
+    return ShippedMessages::shipped(module);
+}
+
+// Message files written to a scratch folder, found through the locator
+// for the length of a test; every module read is forgotten afterwards.
+class MessageModuleTest : public HandlerTest {
+protected:
+    void SetUp() override {
+        folder() = testing::TempDir();
+        previous_ = MessageModule::setFileLocator(&fileInFolder);
+        MessageModule::forgetAll();
+    }
+    void TearDown() override {
+        MessageModule::forgetAll();
+        MessageModule::setFileLocator(previous_);
+        for (auto &p : written_)
+            std::remove(p.c_str());
+    }
+    void write(int module, std::string const &bytes) {
+        std::string path = folder() + "/message." + std::to_string(module);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        written_.push_back(path);
+    }
+
+    MessageModule::FileLocator previous_ = nullptr;
+    std::vector<std::string> written_;
+};
+
+}  // namespace
+
+TEST_F(MessageModuleTest, TextComesFromTheModulesFile) {
+    write(920, "# ORB-like texts\n25|Connection to % lost\n26 ! Bar \\| and \\# kept\r\n");
+    Message m(ERROR, 920025);
+    m << String("server");
+    EXPECT_STREQ("Connection to server lost", m.text());
+    EXPECT_STREQ("Bar | and # kept", Message(ERROR, 920026).text());
+    EXPECT_EQ(0, messageCount());
+    EXPECT_EQ(0, MessageModule::find(920)->status());
+}
+
+TEST_F(MessageModuleTest, BrokenFileDisablesTheModule) {
+    struct { const char *name; std::string bytes; } cases[] = {
+        {"three fields", "1|one\n2|two|three\n3|four\n"},
+        {"empty text", "1|one\n2|\n"},
+        {"index not a number", "1|one\nx|two\n"},
+        {"index out of range", "99999999999|one\n"},
+    };
+    int module = 930;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        handler().clear();
+        write(module, c.bytes);
+        Message first(ERROR, module * 1000 + 1);
+        EXPECT_STREQ("(Message not available)", first.text());
+        EXPECT_EQ(-1, MessageModule::find(module)->status());
+        std::vector<int> got = numbers();
+        ASSERT_GE(got.size(), 4u);
+        // The reader's own report, then the module's, then the lookup's.
+        EXPECT_TRUE(hasMessage(CUST_MSG_POSITION));
+        EXPECT_EQ(MSGFILE_MSG_SYNTAX, got[got.size() - 3]);
+        EXPECT_EQ(MSGFILE_MSG_READ_FAILED, got[got.size() - 2]);
+        EXPECT_EQ(MSGFILE_MSG_NOT_INITIALIZED, got.back());
+        // Every later use costs one 1004; the file is not read again.
+        handler().clear();
+        Message again(ERROR, module * 1000 + 1);
+        EXPECT_EQ((std::vector<int>{MSGFILE_MSG_NOT_INITIALIZED}), numbers());
+        ++module;
+    }
+}
+
+TEST_F(MessageModuleTest, MissingFileCostsSystemErrorAnd1001) {
+    handler().raise(ERROR, 940001);
+    std::vector<int> got = numbers();
+    ASSERT_EQ(4u, got.size());
+    EXPECT_EQ(SYSERR, severities()[0]);
+    EXPECT_EQ(MSGFILE_MSG_READ_FAILED, got[1]);
+    EXPECT_EQ(MSGFILE_MSG_NOT_INITIALIZED, got[2]);
+    EXPECT_EQ(940001, got[3]);
+    EXPECT_STREQ("(Message not available)", messageText(3));
+    EXPECT_NE(std::string::npos, std::string(messageText(1)).find("message.940"));
+}
+
+TEST_F(MessageModuleTest, DuplicateIndexKeepsTheFirstText) {
+    write(950, "7|first\n\n7|second\n8|eight\n");
+    Message m(ERROR, 950007);
+    EXPECT_STREQ("first", m.text());
+    EXPECT_STREQ("eight", Message(ERROR, 950008).text());
+    EXPECT_EQ((std::vector<int>{MSGFILE_MSG_DUPLICATE, MSGFILE_MSG_READ_FAILED}), numbers());
+    EXPECT_STREQ("Duplicate message number at line 3.", messageText(0));
+    EXPECT_EQ(0, MessageModule::find(950)->status());
+}
+
+TEST_F(MessageModuleTest, UnknownIndexRaises1005) {
+    write(960, "1|one\n");
+    EXPECT_STREQ("(Message not available)", Message(ERROR, 960002).text());
+    EXPECT_EQ((std::vector<int>{MSGFILE_MSG_NOT_FOUND}), numbers());
+    EXPECT_STREQ("Message not found in module 960.", messageText(0));
+}
+
+TEST_F(MessageModuleTest, ModuleOneIsBuiltIn) {
+    // No file is looked for: the locator would find nothing.
+    Message m(ERROR, MSGFILE_MSG_NOT_INITIALIZED);
+    m << 7;
+    EXPECT_STREQ("Module 7 not initialized.", m.text());
+    EXPECT_EQ(0, messageCount());
+    EXPECT_EQ(1, MessageModule::find(1)->module());
+}
+
+// A broken file of the module that reports broken files (11) must not
+// recurse through its own messages.
+TEST_F(MessageModuleTest, BrokenFoundationFileDoesNotRecurse) {
+    write(11, "6|position\n7|a|b\n");
+    EXPECT_STREQ("(Message not available)", Message(ERROR, 11006).text());
+    EXPECT_TRUE(hasMessage(MSGFILE_MSG_SYNTAX));
+}
+
+// The files shipped in the installation folder: every record is sound, and
+// every number the sources name in modules 10, 11 and 120 has a text there.
+TEST(MessageFiles, ShippedFilesLoadAndCoverEveryNumber) {
+    HandlerGuard guard;
+    MessageModule::FileLocator previous = MessageModule::setFileLocator(&shippedFile);
+    MessageModule::forgetAll();
+    for (int module : {10, 11, 112, 115, 120}) {
+        SCOPED_TRACE(module);
+        MessageModule *m = MessageModule::find(module);
+        EXPECT_EQ(0, m->status());
+    }
+    EXPECT_EQ(0, guard.count());
+
+    std::ifstream ids(std::string(VY_SOURCE_DIR) + "/base/msgids.h");
+    std::stringstream all;
+    all << ids.rdbuf();
+    std::string text = all.str();
+    std::regex number("= (1[0-9]{4,5}),");
+    std::set<int> seen;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        int n = std::stoi((*it)[1]);
+        if (n / 1000 != 10 && n / 1000 != 11 && n / 1000 != 120)
+            continue;
+        SCOPED_TRACE(n);
+        seen.insert(n);
+        EXPECT_NE(nullptr, MessageModule::find(n / 1000)->lookup(n % 1000));
+    }
+    EXPECT_GT(seen.size(), 20u);
+    EXPECT_EQ(0, guard.count());
+
+    Message lead(ERROR, CUST_MSG_POSITION);
+    lead << 2u << 3u << 4u;
+    EXPECT_STREQ("Customization file: field 2, line 3, column 4:", lead.text());
+    MessageModule::forgetAll();
+    MessageModule::setFileLocator(previous);
+}
+
+// What the tool prints: a numbered message with its text from the file,
+// and the module-1 messages in its place when the file is missing.
+TEST(MessageFiles, PrintedMessagesUseFileTextsOrModuleOne) {
+    MessageModule::FileLocator previous = MessageModule::setFileLocator(&shippedFile);
+    MessageModule::forgetAll();
+    {
+        HandlerGuard guard;
+        guard->raise(ERROR, GEN_MSG_VARIABLE_NOT_SET) << String("Vy_home");
+        testing::internal::CaptureStderr();
+        guard->print();
+        EXPECT_EQ("ERROR [010100]: Variable Vy_home not set.\n",
+                  testing::internal::GetCapturedStderr());
+    }
+    MessageModule::forgetAll();
+    folder() = testing::TempDir() + "/no_such_folder";
+    MessageModule::setFileLocator(&fileInFolder);
+    {
+        HandlerGuard guard;
+        guard->raise(ERROR, GEN_MSG_VARIABLE_NOT_SET) << String("Vy_home");
+        testing::internal::CaptureStderr();
+        guard->print();
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, printed.find("ERROR [010100]: (Message not available)\n"));
+        EXPECT_NE(std::string::npos, printed.find("ERROR [001004]: Module 10 not initialized.\n"));
+        EXPECT_NE(std::string::npos,
+                  printed.find("ERROR [001001]: Error while reading message file '"));
+    }
+    MessageModule::forgetAll();
+    MessageModule::setFileLocator(previous);
+}

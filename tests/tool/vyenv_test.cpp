@@ -1,0 +1,243 @@
+// The vyenv program as a process: a fresh installation folder with a site
+// file, a home folder with a user file, nothing else in the environment.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/base/scratchdir.h"
+
+namespace {
+
+std::string quoted(std::string const &text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string slurp(std::string const &path) {
+    std::string text;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+char const USAGE[] =
+    "Usage: vyenv [-h|[[-c] [-e] [-u]]]\n"
+    "\tprints Vy variables in sh format; options:\n"
+    "\t-e: also export Vy variables\n"
+    "\t-c: csh format\n"
+    "\t-h: prints this message\n"
+    "\t-u: open ORB and use customization files\n";
+
+struct Result {
+    std::string out, err;
+    int status;
+    bool has(std::string const &line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
+};
+
+class VyenvTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::system(("mkdir -p '" + dir_.native() + "/inst/etc' '" + dir_.native() + "/home'").c_str());
+        dir_.write("inst/etc/vyenv", "Vy_site=fromsite\nVy_both=site\n");
+        dir_.write("home/VeyraUserEnv.txt", "Vy_user=fromuser\nVy_both=user\nVy_locked=fixed;RO\nVy_editor=ed;RW\n");
+    }
+
+    // The command line that starts vyenv in the controlled environment with
+    // the fixed arguments, then the caller's ("$@").
+    void writeLauncher(std::vector<std::string> const &args, std::string const &extraEnv = "") {
+        std::string script = "#!/bin/sh\nexec env -i HOME=" + quoted(dir_.native() + "/home") +
+                             " VY_HOME=" + quoted(dir_.native() + "/inst") + " PATH=/usr/bin:/bin " + extraEnv +
+                             " " + quoted(VYENV_PATH);
+        for (auto &a : args) script += " " + quoted(a);
+        script += " \"$@\"\n";
+        dir_.write("vy.sh", script);
+        std::system(("chmod +x '" + dir_.native() + "/vy.sh'").c_str());
+    }
+
+    Result run(std::vector<std::string> const &args, std::string const &extraEnv = "") {
+        writeLauncher(args, extraEnv);
+        return shell("'" + dir_.native() + "/vy.sh'");
+    }
+
+    // Runs a command through /bin/sh with its streams and status in files.
+    Result shell(std::string const &command) {
+        std::string d = dir_.native();
+        std::system((command + " >'" + d + "/out' 2>'" + d + "/err'; echo $? >'" + d + "/status'").c_str());
+        return Result{slurp(d + "/out"), slurp(d + "/err"), std::atoi(slurp(d + "/status").c_str())};
+    }
+
+    ScratchDir dir_;
+};
+
+}  // namespace
+
+TEST_F(VyenvTest, FourOutputForms) {
+    struct { std::vector<std::string> args; char const *line; } cases[] = {
+        {{"-Vy_editor=notepad.exe"}, "Vy_editor='notepad.exe';"},
+        {{"-Vy_editor=notepad.exe", "-e"}, "Vy_editor='notepad.exe'; export Vy_editor;"},
+        {{"-Vy_editor=notepad.exe", "-c"}, "set Vy_editor='notepad.exe';"},
+        {{"-Vy_editor=notepad.exe", "-c", "-e"}, "setenv Vy_editor 'notepad.exe';"},
+        {{"-Vy_editor=notepad.exe", "-ce"}, "setenv Vy_editor 'notepad.exe';"},
+        {{"-Vy_editor=notepad.exe", "-ec", "-c"}, "setenv Vy_editor 'notepad.exe';"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        Result r = run(c.args);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ("", r.err);
+        EXPECT_TRUE(r.has(c.line)) << r.out;
+    }
+}
+
+TEST_F(VyenvTest, ComposedAndSortedByBytes) {
+    Result r = run({"-Vy_B=upper", "-Vy_a=lower"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(r.has("Vy_site='fromsite';"));
+    EXPECT_TRUE(r.has("Vy_user='fromuser';"));
+    EXPECT_TRUE(r.has("Vy_both='user';"));
+    EXPECT_TRUE(r.has("Vy_home='" + dir_.native() + "/inst';"));
+    // Every line is an assignment, in plain byte order of the names.
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < r.out.size()) {
+        size_t end = r.out.find('\n', start);
+        std::string line = r.out.substr(start, end - start);
+        ASSERT_EQ(0u, line.find("Vy_")) << line;
+        names.push_back(line.substr(0, line.find('=')));
+        start = end + 1;
+    }
+    ASSERT_GT(names.size(), 10u);
+    for (size_t i = 1; i < names.size(); ++i) EXPECT_LT(names[i - 1], names[i]);
+    EXPECT_EQ("Vy_B", names.front());
+}
+
+TEST_F(VyenvTest, EnvironmentSwitches) {
+    struct { std::vector<std::string> args; char const *line; } cases[] = {
+        {{"+Vy_win_editor"}, "Vy_win_editor='1';"},
+        {{"-Vy_win_editor"}, "Vy_win_editor='0';"},
+        {{"-Vy_editor=vi"}, "Vy_editor='vi';"},
+        {{"-Vy_a=b=c"}, "Vy_a='b=c';"},
+        {{"-Vy_a="}, "Vy_a='';"},
+        {{"-Vy_both=switch"}, "Vy_both='switch';"},  // beats the user file's RW
+        {{"-Vy_locked=changed"}, "Vy_locked='fixed';"},  // RO refuses, silently
+        {{"-Vy_=x"}, "Vy_='x';"},
+        {{"-c", "-Vy_x=1"}, "set Vy_x='1';"},  // switches go first, wherever they stand
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        Result r = run(c.args);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ("", r.err);
+        EXPECT_TRUE(r.has(c.line)) << r.out;
+    }
+    Result r = run({"--", "-Vy_x=1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(std::string::npos, r.out.find("Vy_x="));
+}
+
+TEST_F(VyenvTest, UsageAndStatuses) {
+    Result help = run({"-h"});
+    EXPECT_EQ(1, help.status);
+    EXPECT_EQ(USAGE, help.err);
+    EXPECT_EQ("", help.out);
+
+    Result bad = run({"-cx"});
+    EXPECT_EQ(1, bad.status);
+    EXPECT_EQ(std::string(VYENV_PATH) + ": illegal option -- x\n" + USAGE, bad.err);
+    EXPECT_EQ("", bad.out);
+
+    Result orb = run({"-u"});
+    EXPECT_EQ(255, orb.status);
+    EXPECT_EQ("", orb.out);
+    EXPECT_NE(std::string::npos, orb.err.find("-u is not available"));
+
+    Result operands = run({"-c", "extra", "-h"});  // operands end the options
+    EXPECT_EQ(0, operands.status);
+    EXPECT_TRUE(operands.has("set Vy_site='fromsite';"));
+}
+
+TEST_F(VyenvTest, BadNamesNeverReachTheOutput) {
+    Result refused = run({"-Vy_a;rm=1", "-e"});
+    EXPECT_EQ(255, refused.status);
+    EXPECT_EQ("", refused.out);
+    EXPECT_NE(std::string::npos, refused.err.find("refused switch \"-Vy_a;rm=1\"")) << refused.err;
+
+}
+
+// Values that each shell must get back byte for byte from eval.
+class ShellRoundTrip : public VyenvTest {
+protected:
+    void SetUp() override {
+        VyenvTest::SetUp();
+        values_ = {"O'Neil", "a!b", "!x", "x!", "!!", "a\\b", "ends\\", "\\!", "$HOME ${x} `date`",
+                   "  lead  trail  ", "tab\there", "say \"hi\"", "", "semi;colon %s %d", "*.c ?",
+                   "two\nlines", "\n", "last\n", "it's\n!x \\"};
+        std::vector<std::string> args;
+        for (size_t i = 0; i < values_.size(); ++i) args.push_back("-Vy_r" + std::to_string(i) + "=" + values_[i]);
+        writeLauncher(args);
+    }
+    bool hasNewline(size_t i) const { return values_[i].find('\n') != std::string::npos; }
+    std::vector<std::string> values_;
+};
+
+TEST_F(ShellRoundTrip, ShFamily) {
+    for (char const *sh : {"/bin/sh", "/bin/dash", "/bin/bash"}) {
+        for (char const *form : {"-e", ""}) {
+            SCOPED_TRACE(std::string(sh) + " " + form);
+            std::string script = "eval \"$('" + dir_.native() + "/vy.sh' " + form + ")\"\n";
+            std::string expected;
+            for (size_t i = 0; i < values_.size(); ++i) {
+                script += "printf '%s\\036' \"$Vy_r" + std::to_string(i) + "\"\n";
+                expected += values_[i] + "\036";
+            }
+            // exported: a child shell sees them too
+            if (*form) script += "sh -c 'printf \"%s\\036\" \"$Vy_r0\" \"$Vy_r15\"'\n";
+            dir_.write("check.sh", script);
+            Result r = shell(std::string(sh) + " '" + dir_.native() + "/check.sh'");
+            EXPECT_EQ(0, r.status);
+            EXPECT_EQ("", r.err);
+            if (*form) expected += values_[0] + "\036" + values_[15] + "\036";
+            EXPECT_EQ(expected, r.out);
+        }
+    }
+}
+
+TEST_F(ShellRoundTrip, CshFamily) {
+    for (char const *sh : {"/bin/csh", "/usr/bin/tcsh"}) {
+        bool tcsh = std::string(sh).find("tcsh") != std::string::npos;
+        SCOPED_TRACE(sh);
+        // setenv form, read back through the environment
+        std::string script = "eval \"`'" + dir_.native() + "/vy.sh' -c -e`\"\n";
+        std::string expected;
+        for (size_t i = 0; i < values_.size(); ++i) {
+            script += "printenv Vy_r" + std::to_string(i) + "\necho ===\n";
+            if (tcsh || !hasNewline(i)) expected += values_[i] + "\n";
+            expected += "===\n";
+        }
+        // set form, copied into the environment with :q
+        script += "eval \"`'" + dir_.native() + "/vy.sh' -c`\"\n";
+        for (size_t i = 0; i < values_.size(); ++i) {
+            std::string n = "Vy_r" + std::to_string(i);
+            script += "unsetenv " + n + "\nif ($?" + n + ") then\nsetenv " + n + " $" + n + ":q\nendif\nprintenv " +
+                      n + "\necho ===\n";
+            if (tcsh || !hasNewline(i)) expected += values_[i] + "\n";
+            expected += "===\n";
+        }
+        dir_.write("check.csh", script);
+        Result r = shell(std::string(sh) + " -f '" + dir_.native() + "/check.csh'");
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(expected, r.out);
+        // Each value with a newline is named on the error stream, once per run.
+        size_t notes = 0;
+        for (size_t at = 0; (at = r.err.find("holds a newline", at)) != std::string::npos; ++at) ++notes;
+        EXPECT_EQ(2u * 4u, notes) << r.err;
+    }
+}
