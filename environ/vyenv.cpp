@@ -234,5 +234,8 @@ int VyFileEnvironment::writeFile(PathName const &path) {
     VyEnvIter it(*this);
     for (VyVar *var = it.first(); var != nullptr; var = it.next())
         std::fprintf(file, "%s=%s;RW\n", var->name.chars(), var->value.chars());
-    return std::fclose(file) == 0 ? 0 : -1;
+    // A write that failed on the way (a full disk) is a failure too, even
+    // when the last flush succeeds.
+    int failed = std::ferror(file);
+    return std::fclose(file) == 0 && !failed ? 0 : -1;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/exchandler.h"
+#include "base/msgids.h"
 #include "base/string.h"
 #include "environ/ubenv.h"
 
@@ -18,8 +19,7 @@ bool isNameChar(char c) {
 // whole switch as given.
 bool acceptable(String const &name, char const *argument) {
     if (isShellName(name)) return true;
-    ExceptionHandler::instance()->raise(
-        ERROR, "refused switch \"%\": a variable name holds only letters, digits and _") << argument;
+    ExceptionHandler::instance()->raise(ERROR, OPT_MSG_PROGRAM) << argument;
     return false;
 }
 

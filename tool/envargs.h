@@ -6,9 +6,10 @@
 // (so the first switch composes the environment). The scan stops at "--",
 // which stays; every other argument stays in its order, argc counts them.
 // A name holding anything but letters, digits and "_" is refused: the
-// switch is taken out, nothing is set, and an ERROR names it on the current
-// handler, so that a tool ends with its messages instead of printing
-// something a shell would misread. Always 0.
+// switch is taken out, nothing is set, and ERROR 11042 ("<switch>: bad
+// command line.") is raised on the current handler with the whole switch,
+// so that a tool ends with its messages instead of printing something a
+// shell would misread. Always 0.
 int applyEnvironmentArguments(int &argc, char **argv);
 
 // 1 when the text is a name a shell takes: letters, digits and "_" only,

@@ -262,6 +262,10 @@ TEST(VyFileEnvironment, WritesEveryRecordAsRw) {
     EXPECT_TRUE(text == "Vy_a=1;RW\nVy_b=two words;RW\n" || text == "Vy_b=two words;RW\nVy_a=1;RW\n")
         << text;
     EXPECT_EQ(-1, file.writeFile(PathName((env.dir() + "/no/such/dir/x").c_str())));
+    // A full disk, both when the last flush fails and when an earlier one did.
+    EXPECT_EQ(-1, file.writeFile(PathName("/dev/full")));
+    file.parseLine(("Vy_c=" + std::string(10000, 'c')).c_str());
+    EXPECT_EQ(-1, file.writeFile(PathName("/dev/full")));
 }
 
 TEST(VyEnvironment, SaveUpdatesTheUserFileUnderItsOwnModes) {

@@ -50,6 +50,12 @@ protected:
         dir_.write("home/VeyraUserEnv.txt", "Vy_user=fromuser\nVy_both=user\nVy_locked=fixed;RO\nVy_editor=ed;RW\n");
     }
 
+    // The message files as shipped, below the installation folder.
+    void installShippedMessages() {
+        ASSERT_EQ(0, std::system(("cp -R '" VY_SOURCE_DIR "/install/.' '" + dir_.native() + "/inst'").c_str()));
+        ASSERT_TRUE(dir_.exists("inst/etc/message/message.11"));
+    }
+
     // The command line that starts vyenv in the controlled environment with
     // the fixed arguments, then the caller's ("$@").
     void writeLauncher(std::vector<std::string> const &args, std::string const &extraEnv = "") {
@@ -164,12 +170,55 @@ TEST_F(VyenvTest, UsageAndStatuses) {
     EXPECT_TRUE(operands.has("set Vy_site='fromsite';"));
 }
 
-TEST_F(VyenvTest, BadNamesNeverReachTheOutput) {
-    Result refused = run({"-Vy_a;rm=1", "-e"});
-    EXPECT_EQ(255, refused.status);
-    EXPECT_EQ("", refused.out);
-    EXPECT_NE(std::string::npos, refused.err.find("refused switch \"-Vy_a;rm=1\"")) << refused.err;
+// A switch whose name a shell would misread is refused with the numbered
+// message of the shipped file, and nothing at all is printed.
+TEST_F(VyenvTest, RefusedSwitchSaysSoFromTheMessageFile) {
+    installShippedMessages();
+    struct { std::vector<std::string> args; char const *refused; } cases[] = {
+        {{"-Vy_a;rm=1", "-e"}, "-Vy_a;rm=1"},
+        {{"+Vy_a b"}, "+Vy_a b"},
+        {{"-Vy_x-y"}, "-Vy_x-y"},
+        {{"-Vy_ok=1", "-Vy_$(id)=2", "-c"}, "-Vy_$(id)=2"},  // a good one does not save it
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.refused);
+        Result r = run(c.args);
+        EXPECT_EQ(255, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(std::string("ERROR [011042]: ") + c.refused + ": bad command line.\n", r.err);
+    }
+}
 
+// Without a usable message file the tool still fails, and says why: the
+// messages about the file (built in), then the refusal without its text.
+TEST_F(VyenvTest, RefusedSwitchWithoutItsMessageFile) {
+    installShippedMessages();
+    std::string file = dir_.native() + "/inst\\etc\\message\\message.11";
+    struct { char const *what; char const *content; std::string err; } cases[] = {
+        {"missing", nullptr,
+         "ERROR [011042]: (Message not available)\n"
+         "ERROR [001004]: Module 11 not initialized.\n"
+         "ERROR [001001]: Error while reading message file '" + file + "'.\n"
+         "SYSERR [000002]: No such file or directory\n"},
+        // The reader's own complaints are module 11 messages too, so they
+        // have no text either.
+        {"broken", "this is no message file\n",
+         "ERROR [011042]: (Message not available)\n"
+         "ERROR [001004]: Module 11 not initialized.\n"
+         "ERROR [001001]: Error while reading message file '" + file + "'.\n"
+         "ERROR [001002]: Syntax error at line 1, field 1.\n"
+         "ERROR [011010]: (Message not available)\n"
+         "ERROR [011006]: (Message not available)\n"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((dir_.native() + "/inst/etc/message/message.11").c_str());
+        if (c.content) dir_.write("inst/etc/message/message.11", c.content);
+        Result r = run({"-Vy_a;rm=1", "-e"});
+        EXPECT_EQ(255, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+    }
 }
 
 // Values that each shell must get back byte for byte from eval.
