@@ -74,6 +74,10 @@ void FileStatus::init() {
 }
 
 int FileStatus::fill(String const &path) {
+    // A status filled again says nothing of the path it held before.
+    init();
+    owner_ = String();
+    modified_ = 0L;
     if (win::_access(path, 0) != 0) {
         valid_ = 1;
         exists_ = 0;

@@ -48,6 +48,14 @@ std::string escapePercent(std::string const &text) {
     return out;
 }
 
+// The vectors restToArgv gave to tools. The tool may keep its argv (and
+// copies of it) after the parser is gone, so they are never freed; the list
+// keeps them reachable to the end of the process.
+std::vector<char **> &handedOutArgv() {
+    static std::vector<char **> *vectors = new std::vector<char **>;
+    return *vectors;
+}
+
 }  // namespace
 
 // A value outside long's range is not a number the tool asked for: strtol
@@ -90,16 +98,6 @@ ToolOptions::~ToolOptions() {
     options_.destroyAll();
     args_.destroyAll();
     rest_.destroyAll();
-    freeArgv();
-}
-
-void ToolOptions::freeArgv() {
-    if (ownArgv_ == nullptr)
-        return;
-    for (char **p = ownArgv_ + 1; *p != nullptr; ++p)
-        free(*p);
-    free(ownArgv_);
-    ownArgv_ = nullptr;
 }
 
 ToolOption *ToolOptions::declareOption(int kind, char const *name, int flags,
@@ -232,14 +230,7 @@ void ToolOptions::restToArgv() {
         fresh[i + 1] = copy;
     }
     fresh[rest_.count() + 1] = nullptr;
-    // fresh[0] is the tool's; a vector of ours made before is let go.
-    char **previous = ownArgv_;
-    ownArgv_ = fresh;
-    if (previous != nullptr) {
-        for (char **p = previous + 1; *p != nullptr; ++p)
-            free(*p);
-        free(previous);
-    }
+    handedOutArgv().push_back(fresh);
     *argc_ = static_cast<int>(rest_.count()) + 1;
     *argv_ = fresh;
 }

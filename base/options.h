@@ -147,8 +147,8 @@ public:
     // The index in argv of the first rest word; -1 before parsing.
     int firstRestIndex() const { return firstRest_; }
     // argc and argv become argv[0], the rest words and a null pointer. The
-    // new vector belongs to this object and lives as long as it does; the
-    // old one is left as it was.
+    // tool goes on using its argv after the parser is gone, so the new
+    // vector lives to the end of the process; the old one is left as it was.
     void restToArgv();
 
     ToolOption *findOption(char const *name) const;
@@ -167,7 +167,6 @@ private:
     int store(char const *value, int kind, ToolTargets const &targets, int typeWord,
               String const &shownName);
     void raiseLeadIn();  // 11042 with the program name
-    void freeArgv();
 
     int *argc_;
     char ***argv_;
@@ -180,7 +179,6 @@ private:
     CList<ToolArg> args_;        // owned, mandatory ones first
     CList<String> rest_;         // owned
     int firstRest_ = -1;
-    char **ownArgv_ = nullptr;   // made by restToArgv, owned
 };
 
 // strtol in base 0 (0x hexadecimal, leading 0 octal, optional sign): 0 and

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/procenv.h"
 #include "platform/sysinfo.h"
 
 namespace {
@@ -33,6 +34,16 @@ void formatName(char *buffer) {
 }
 
 bool writable(char const *path) { return win::_access(path, 2) == 0; }
+
+// The value of a process variable at any length; empty when it is not set.
+String processVariable(char const *name) {
+    win::DWORD needed = win::GetEnvironmentVariableA(name, nullptr, 0);
+    if (needed == 0) return String();
+    std::vector<char> value(needed + 1);
+    win::DWORD length = win::GetEnvironmentVariableA(name, value.data(), static_cast<win::DWORD>(value.size()));
+    if (length == 0 || length >= value.size()) return String();
+    return String(value.data());
+}
 
 }  // namespace
 
@@ -90,8 +101,9 @@ PathName tempPathName(Location const &folder, char const *prefix) {
 Location tempDirectory() {
     static String chosen;
     if (!chosen.isEmpty()) return Location(chosen);
-    char const *temp = std::getenv("TEMP");
-    if (temp && *temp) {
+    // The process environment as the system sees it: names ignore case.
+    String temp = processVariable("TEMP");
+    if (!temp.isEmpty()) {
         chosen = temp;
         return Location(chosen);
     }
@@ -105,8 +117,10 @@ Location tempDirectory() {
         }
     }
     // The installation's own temp folder, named through the process variable.
-    char const *home = std::getenv("VY_HOME");
-    if (home && *home) {
+    String home = processVariable("VY_HOME");
+    // A value set through the environment carries its mode: "d:\q;PW".
+    if (int mode = home.index(';'); mode >= 0) home = String(home(0, mode));
+    if (!home.isEmpty()) {
         String below(home);
         below += "\\temp";
         if (writable(below)) {

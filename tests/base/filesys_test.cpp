@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <pwd.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 
@@ -253,7 +255,8 @@ TEST_F(FileSysTest, StatusAndOwner) {
     EXPECT_EQ(1, regular.otherWrite());
     EXPECT_TRUE(regular.modified().isSet());
 
-    char const *user = std::getenv("USER");
+    struct passwd const *account = getpwuid(geteuid());  // the file's owner is us
+    char const *user = account ? account->pw_name : nullptr;
     String owner = fileOwner(file("f").fullPath());
     EXPECT_FALSE(owner.isEmpty());
     if (user) {
@@ -264,6 +267,12 @@ TEST_F(FileSysTest, StatusAndOwner) {
     FileStatus directory(dir());
     EXPECT_EQ(FileStatus::DIRECTORY, directory.type());
     EXPECT_EQ(0, directory.size());
+    // Filled again for a missing path, nothing of the directory stays.
+    directory.fill(file("none").fullPath());
+    EXPECT_EQ(0, directory.exists());
+    EXPECT_EQ(FileStatus::UNDETERMINED, directory.type());
+    EXPECT_EQ(0, directory.mode());
+    EXPECT_FALSE(directory.modified().isSet());
     EXPECT_EQ(0, messageCount());
     EXPECT_TRUE(fileOwner(file("none").fullPath()).isEmpty());
     EXPECT_EQ(FS_MSG_NO_FILE, lastNumber());

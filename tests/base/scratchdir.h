@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,7 +19,7 @@ public:
         do {
             std::snprintf(name, sizeof name, "/tmp/vy_scratch_%u_%u", static_cast<unsigned>(win::GetCurrentProcessId()),
                           ++serial);
-        } while (win::_mkdir(name) != 0);
+        } while (win::_mkdir(name) != 0 && errno == EEXIST);  // any other failure: the tests fail, not hang
         native_ = name;
     }
     ~ScratchDir() { std::system(("chmod -R u+rwx '" + native_ + "' 2>/dev/null; rm -rf '" + native_ + "'").c_str()); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,4 +102,13 @@ TEST(TempDirectory, TakesTempUnchanged) {
     win::SetEnvironmentVariableA("TEMP", "/else");
     EXPECT_STREQ("/some/where", tempDirectory().text());  // the first choice stays
     win::SetEnvironmentVariableA("TEMP", old ? saved.c_str() : nullptr);
+}
+
+TEST(TempNameFailed, SaysSoLikePerrorAndExitsWithOne) {
+    EXPECT_EXIT(
+        {
+            errno = ENOMEM;
+            tempNameFailed();
+        },
+        ::testing::ExitedWithCode(1), "^cannot make temporary file name: Cannot allocate memory\n$");
 }
