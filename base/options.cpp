@@ -220,9 +220,11 @@ String const &ToolOptions::restArg(int index) const {
 }
 
 void ToolOptions::restToArgv() {
+    if (argc_ == nullptr || argv_ == nullptr)
+        return;  // nothing of the tool's to replace
     char **fresh = static_cast<char **>(
         checkedMalloc(static_cast<unsigned int>((rest_.count() + 2) * sizeof(char *))));
-    fresh[0] = (argv_ && *argv_ && *argc_ > 0) ? (*argv_)[0] : nullptr;
+    fresh[0] = (*argv_ != nullptr && *argc_ > 0) ? (*argv_)[0] : nullptr;
     for (unsigned int i = 0; i < rest_.count(); ++i) {
         String const &word = *rest_.at(static_cast<int>(i));
         char *copy = static_cast<char *>(checkedMalloc(word.length() + 1));

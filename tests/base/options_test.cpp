@@ -389,3 +389,19 @@ TEST_F(ToolOptionsTest, RestToArgvReplacesTheVector) {
     EXPECT_EQ(nullptr, a.argv[3]);
     EXPECT_STREQ("-v", old[1]);  // the old vector is left as it was
 }
+
+// A tool keeps using its argv after the parser is gone.
+TEST_F(ToolOptionsTest, RestArgvOutlivesTheParser) {
+    HandlerGuard guard;
+    Argv a({"--", "-x", "y"});
+    {
+        ToolOptions opts(&a.argc, &a.argv);
+        opts.setExtraArgs(-1);
+        ASSERT_EQ(0, opts.parse());
+        opts.restToArgv();
+    }
+    ASSERT_EQ(3, a.argc);
+    EXPECT_STREQ("-x", a.argv[1]);
+    EXPECT_STREQ("y", a.argv[2]);
+    EXPECT_EQ(nullptr, a.argv[3]);
+}

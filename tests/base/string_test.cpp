@@ -13,8 +13,12 @@
 
 namespace {
 
+// Taken from emptyString, which holds the buffer for the whole run: a
+// pointer kept from a temporary String would dangle as soon as a default
+// String stopped sharing the static buffer, the very fault these tests
+// look for.
 StringBuffer const *sharedEmptyBuffer() {
-    return String().buffer();
+    return emptyString.buffer();
 }
 
 }  // namespace
@@ -32,7 +36,6 @@ TEST(String, EmptyTextsShareTheStaticBuffer) {
         EXPECT_EQ(shared, b.buffer());
         EXPECT_EQ(shared, c.buffer());
         EXPECT_EQ(shared, d.buffer());
-        EXPECT_EQ(shared, emptyString.buffer());
         EXPECT_EQ(before + 4, shared->refCount());
         EXPECT_STREQ("", d);
     }
