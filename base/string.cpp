@@ -670,8 +670,16 @@ std::istream &operator>>(std::istream &is, String &text) {
 int readLine(String &text, FILE *file) {
     text.truncate(0);
     char piece[512];
-    while (std::fgets(piece, sizeof piece, file)) {
-        unsigned int n = static_cast<unsigned int>(std::strlen(piece));
+    for (;;) {
+        // A NUL byte in the file would hide the newline after it from
+        // strlen and run two lines together. The piece is filled first, so
+        // the NUL that fgets writes last is the last one in the piece.
+        std::memset(piece, '\n', sizeof piece);
+        if (!std::fgets(piece, sizeof piece, file))
+            return -1;
+        unsigned int n = sizeof piece - 1;
+        while (n > 0 && piece[n] != '\0')
+            --n;
         char *newline = static_cast<char *>(std::memchr(piece, '\n', n));
         if (newline) {
             // fgets stops at the first newline, which is also the last.
@@ -681,7 +689,6 @@ int readLine(String &text, FILE *file) {
         }
         text += piece;
     }
-    return -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "environ/ubenv.h"
 
+#include "base/msgmodule.h"
 #include "environ/environ.h"
 #include "environ/host.h"
+#include "environ/msgfiles.h"
 #include "environ/varnames.h"
 
 #include <cstring>
@@ -9,6 +11,16 @@
 namespace {
 
 VyUBEnvironment *singleton_ = nullptr;
+int composing_ = 0;  // nested: the first load runs inside instance()
+
+// Message files are found through the installation layout from before main
+// on. Installed from this file because every program that uses the
+// environment or the installation paths links it (they all reach
+// instance()); a static library would leave out a file of its own that
+// nothing calls, and its installer with it.
+struct MessageFileSearch {
+    MessageFileSearch() { MessageModule::setFileLocator(&vyMessageFileName); }
+} const messageFileSearch;
 
 // "Vy_" in any case: the copy holds the names in upper case.
 bool hasPrefix(char const *text) {
@@ -100,25 +112,32 @@ int VyUBEnvironment::set(String const &name, String const &value, int mode) {
 }
 
 int VyUBEnvironment::load() {
+    int singleton = this == singleton_;
+    composing_ += singleton;
     clear(1);
     int user = user_.load();
     int base = base_.load();
     merge(base_);
     merge(user_);
+    composing_ -= singleton;
     return user == -1 && base == -1 ? -1 : 0;
 }
 
 VyUBEnvironment *VyUBEnvironment::instance() {
     if (singleton_ != nullptr)
         return singleton_;
+    ++composing_;
     singleton_ = new VyUBEnvironment;
     singleton_->load();
+    --composing_;
     if (VyVar *ctype = singleton_->find(Vy_lc_ctype))
         Environ::set("LC_CTYPE", ctype->value);
     if (VyVar *collate = singleton_->find(Vy_lc_collate))
         Environ::set("LC_COLLATE", collate->value);
     return singleton_;
 }
+
+int VyUBEnvironment::composing() { return composing_ > 0; }
 
 VyUBEnvironment *VyUBEnvironment::setInstance(VyUBEnvironment *environment) {
     VyUBEnvironment *previous = singleton_;

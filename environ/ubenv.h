@@ -78,6 +78,10 @@ public:
     // Replaces the singleton and hands the previous one to the caller, who
     // loads the new one and deletes the old one as needed.
     static VyUBEnvironment *setInstance(VyUBEnvironment *environment);
+    // 1 while the singleton is being made or loaded: its table is being
+    // rebuilt and does not hold Vy_home yet, so whatever would take the
+    // installation folder from it (the message-file search) must not.
+    static int composing();
 
 private:
     // Declared in this order so that the user part goes first, then the

@@ -1,6 +1,7 @@
 #include "base/string.h"
 
 #include "base/msgids.h"
+#include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
 
 #include <gtest/gtest.h>
@@ -422,6 +423,23 @@ TEST(String, ReadLineFromFile) {
     std::fclose(file);
 }
 
+// A NUL byte cuts the text of its line as in every plain text, but must not
+// hide the newline after it and run two lines together.
+TEST(String, ReadLineKeepsLinesApartAroundANulByte) {
+    FILE *file = std::tmpfile();
+    ASSERT_NE(nullptr, file);
+    char const bytes[] = "ab\0cd\nef\n";
+    std::fwrite(bytes, 1, sizeof bytes - 1, file);
+    std::rewind(file);
+    String s;
+    EXPECT_EQ(0, readLine(s, file));
+    EXPECT_STREQ("ab", s);
+    EXPECT_EQ(0, readLine(s, file));
+    EXPECT_STREQ("ef", s);
+    EXPECT_EQ(-1, readLine(s, file));
+    std::fclose(file);
+}
+
 TEST(String, RemoveSpaces) {
     struct { char const *in; int max; char const *out; bool shared; } cases[] = {
         {"a b c", 2, "ab", false}, {"a b c", -1, "abc", false}, {"abc", -1, "abc", true},
@@ -484,6 +502,15 @@ TEST(StringDeathTest, BadRangesAreFatal) {
     EXPECT_DEATH(SubString(s, Range(0, -2)), "FATAL \\[0*11003\\]");
     EXPECT_DEATH(s(Range(-1, 1)), "FATAL \\[0*11003\\]");
     EXPECT_DEATH(s(Range(0, -1)), "FATAL \\[0*11004\\]");
+}
+
+TEST(StringDeathTest, FatalMessagesCarryTheIndexTextAndRange) {
+    ShippedMessages texts;
+    String s("abc");
+    EXPECT_DEATH(s[4u], "FATAL \\[0*11002\\].*4.*abc");
+    EXPECT_DEATH(s[4000000000u], "FATAL \\[0*11002\\].*4000000000.*abc");
+    EXPECT_DEATH(s(Range(2, 3)), "FATAL \\[0*11003\\].*2:3");
+    EXPECT_DEATH(s(Range(5, -2)), "FATAL \\[0*11004\\].*5:-2");
 }
 
 TEST(StringDeathTest, OutOfMemoryWithoutNewHandlerPrintsAndAborts) {

@@ -68,7 +68,9 @@ TEST(TimeOfDay, WholeMillisecondsNearTheClock) {
     win::gettimeofday(&now);
     std::time_t after = std::time(nullptr);
     EXPECT_GE(now.tv_sec, before);
-    EXPECT_LE(now.tv_sec, after);
+    // time() may read a coarse clock that turns to the next second up to
+    // a tick after the precise one does.
+    EXPECT_LE(now.tv_sec, after + 1);
     EXPECT_GE(now.tv_usec, 0);
     EXPECT_LT(now.tv_usec, 1000000);
     EXPECT_EQ(0, now.tv_usec % 1000);
