@@ -3,6 +3,7 @@
 #include "base/msgmodule.h"
 #include "environ/ubenv.h"
 #include "environ/vypath.h"
+#include "platform/winerr.h"
 
 #include <cstdlib>
 
@@ -14,9 +15,7 @@ bool exiting_ = false;
 
 void setAside() { exiting_ = true; }
 
-}  // namespace
-
-PathName vyMessageFileName(int module) {
+PathName search(int module) {
     if (exiting_ || VyUBEnvironment::composing())
         return MessageModule::defaultFileName(module);
     Vy_MsgName name(module);
@@ -26,4 +25,18 @@ PathName vyMessageFileName(int module) {
     // module is searched once, so the registrations stay few.
     std::atexit(&setAside);
     return name;
+}
+
+}  // namespace
+
+// The caller opens the file next and reports the system error if that
+// fails: the folders looked into on the way, and a missing VY_HOME, must
+// not leave their own error in its place.
+PathName vyMessageFileName(int module) {
+    win::DWORD error = win::GetLastError();
+    int socketError = win::WSAGetLastError();
+    PathName path = search(module);
+    win::SetLastError(error);
+    win::WSASetLastError(socketError);
+    return path;
 }

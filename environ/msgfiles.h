@@ -13,8 +13,8 @@
 // yet, and the layout would keep a wrong installation folder for good: a
 // message raised then takes its module's file from etc\message below the
 // process variable VY_HOME (MessageModule::defaultFileName), and the layout
-// is left untouched. After main has returned the same plain path is used,
-// since the layout's own objects may be gone by then.
+// is left untouched. The same plain path serves at exit, once the static
+// objects of the layout may be gone.
 //
 // The environment library installs it with MessageModule::setFileLocator
 // before main, in every program that links the environment.

@@ -22,8 +22,10 @@ int WinsockSession::startup() {
         code = win::WSAVERNOTSUPPORTED;
     }
     // WSAStartup answers its code instead of leaving it behind; the system
-    // error message reads it from the last Sockets error.
+    // error message reads it from the last Sockets error, and only when no
+    // Win32 error is there before it.
     win::WSASetLastError(code);
+    win::SetLastError(0);
     ExceptionHandler::instance()->add(Message::systemError());
     return -1;
 }

@@ -12,9 +12,14 @@ SOCK::SOCK(int type, int family, int protocol) : handle_(-1) {
         sockPerror("SOCK::SOCK");
 }
 
+// Closing on the way out must not wipe the reason of a failure that the
+// owner is about to report.
 SOCK::~SOCK() {
-    if (handle_ != -1)
+    if (handle_ != -1) {
+        int code = win::WSAGetLastError();
         win::closesocket(handle_);
+        win::WSASetLastError(code);
+    }
 }
 
 int SOCK::open(int type, int family, int protocol) {
@@ -142,6 +147,10 @@ int SOCK_Connect::connect(SOCK &socket, Addr const &remote, Addr const &local, i
 }
 
 int SOCK_Connect::bindFreePort(int handle) {
+    // A counter outside the search range would never come back to its
+    // start: the search would not end.
+    if (freePortCounter <= 1024 || freePortCounter > 65535)
+        freePortCounter = 65535;
     int start = freePortCounter;
     int port = start;
     for (;;) {

@@ -35,66 +35,17 @@ private:
     int saved_;
 };
 
-// The Windows Sockets code of a host error number: the code of the same
-// name where there is one; anything else is a failed network operation.
-int wsaFromErrno(int e) {
-    switch (e) {
-    case 0: return 0;
-    case EINTR: return WSAEINTR;
-    case EBADF: return WSAEBADF;
-    case EACCES: case EPERM: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
-    case EMFILE: case ENFILE: return WSAEMFILE;
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-    case EAGAIN: return WSAEWOULDBLOCK;
-    case EINPROGRESS: return WSAEINPROGRESS;
-    case EALREADY: return WSAEALREADY;
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EDESTADDRREQ: return WSAEDESTADDRREQ;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case EPROTOTYPE: return WSAEPROTOTYPE;
-    case ENOPROTOOPT: return WSAENOPROTOOPT;
-    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-    case ESOCKTNOSUPPORT: return WSAESOCKTNOSUPPORT;
-    case EOPNOTSUPP: return WSAEOPNOTSUPP;
-    case EPFNOSUPPORT: return WSAEPFNOSUPPORT;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ENETRESET: return WSAENETRESET;
-    case ECONNABORTED: return WSAECONNABORTED;
-    case ECONNRESET: case EPIPE: return WSAECONNRESET;
-    case ENOBUFS: case ENOMEM: return WSAENOBUFS;
-    case EISCONN: return WSAEISCONN;
-    case ENOTCONN: return WSAENOTCONN;
-    case ESHUTDOWN: return WSAESHUTDOWN;
-    case ETOOMANYREFS: return WSAETOOMANYREFS;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case ELOOP: return WSAELOOP;
-    case ENAMETOOLONG: return WSAENAMETOOLONG;
-    case EHOSTDOWN: return WSAEHOSTDOWN;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    case ENOTEMPTY: return WSAENOTEMPTY;
-    case EUSERS: return WSAEUSERS;
-    case EDQUOT: return WSAEDQUOT;
-    case ESTALE: return WSAESTALE;
-    case EREMOTE: return WSAEREMOTE;
-    default: return WSAEFAULT;
-    }
-}
-
+// The Win32 error is cleared as well: a system-error message looks at it
+// first, and a stale one would hide the socket's reason.
 int fail(int code) {
     WSASetLastError(code);
+    SetLastError(0);
     return SOCKET_ERROR;
 }
 
-int failErrno() { return fail(wsaFromErrno(errno)); }
+// The code of the same name as the host's errno (one table for the whole
+// platform layer, in winerr).
+int failErrno() { return fail(socketErrorFromErrno(errno)); }
 
 int succeed(int result) {
     WSASetLastError(0);
@@ -208,7 +159,7 @@ int wsaFromGai(int rc) {
     case EAI_ADDRFAMILY: return WSANO_DATA;
 #endif
     case EAI_MEMORY: return WSAENOBUFS;
-    case EAI_SYSTEM: return wsaFromErrno(errno);
+    case EAI_SYSTEM: return socketErrorFromErrno(errno);
     default: return WSANO_RECOVERY;
     }
 }
@@ -578,7 +529,7 @@ int getsockopt(SOCKET s, int level, int optname, char *optval, int *optlen) {
         case WS_SO_ERROR:
             if (readOption(s, SOL_SOCKET, SO_ERROR, &value, sizeof value) != 0)
                 return failErrno();
-            value = wsaFromErrno(value);
+            value = socketErrorFromErrno(value);
             break;
         case WS_SO_TYPE:
             if (readOption(s, SOL_SOCKET, SO_TYPE, &value, sizeof value) != 0)

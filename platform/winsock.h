@@ -7,9 +7,12 @@
 // count, a 32-bit timeval, SOL_SOCKET 0xffff, FIONBIO 0x8004667e); each call
 // converts them to the host's forms and back. A failed call answers
 // SOCKET_ERROR (or a null pointer, INVALID_SOCKET, INADDR_NONE) and leaves
-// the Windows Sockets code (WSAECONNREFUSED 10061 ...) in WSAGetLastError();
-// a call that succeeds clears it. errno is left as it was: it belongs to the
-// runtime library, not to the socket interface.
+// the Windows Sockets code (WSAECONNREFUSED 10061 ...) in WSAGetLastError(),
+// the code of the same name as the host's errno (an errno without one is
+// WSAEINVAL), and clears the last Win32 error, which would otherwise be
+// reported in its place; a call that succeeds clears the Sockets code.
+// errno is left as it was: it belongs to the runtime library, not to the
+// socket interface.
 //
 // The calls work without WSAStartup: nothing in the system relies on a
 // refusal before start-up, and the host's sockets need no start-up.

@@ -3,12 +3,16 @@
 #include "base/message.h"
 #include "base/msgids.h"
 #include "base/msgmodule.h"
+#include "environ/environ.h"
 #include "environ/package.h"
 #include "environ/ubenv.h"
 #include "environ/vypath.h"
+#include "platform/procenv.h"
 #include "tests/environ/envfixture.h"
 #include "tests/support/handler.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,9 +78,9 @@ TEST_F(MessageFiles, SearchIsInstalledBeforeMain) {
     EXPECT_EQ(&vyMessageFileName, installed);
 }
 
-// Where Vy_home comes from and where below it the file lies; the process
-// variable VY_HOME, the only place the message library looks by itself,
-// names a folder without message files in every case but the first.
+// Where Vy_home comes from and where below it the file lies. Only in the
+// first case is the file in etc\message below the process variable VY_HOME,
+// the one place the message library looks by itself.
 TEST_F(MessageFiles, TextFoundWhereTheLayoutFindsIt) {
     struct {
         char const *name;
@@ -130,8 +134,10 @@ TEST_F(MessageFiles, TextFoundWhereTheLayoutFindsIt) {
         EXPECT_EQ(c.expected, textOf(ERROR, 120025));
         if (std::string(c.expected) == CONNECTION_LOST)
             EXPECT_EQ(0, guard.count());  // no FATAL 10011, nothing about the file
-        else
-            EXPECT_TRUE(guard.contains(MSGFILE_MSG_NOT_INITIALIZED));
+        else  // reported under the plain path below Vy_home
+            EXPECT_EQ("Error while reading message file '" + folder(root + "suite") +
+                          "\\etc\\message\\message.120'.",
+                      raised(MSGFILE_MSG_READ_FAILED));
     }
 }
 
@@ -211,4 +217,64 @@ TEST_F(MessageFiles, MessageRaisedDuringCompositionLeavesTheLayoutAlone) {
     EXPECT_EQ(0, guard.count());
     EXPECT_EQ(folder("suite"), Vy_Location::home().text().chars());
     EXPECT_EQ(folder("suite") + "/etc/message/message.120", native(vyMessageFileName(120)));
+}
+
+namespace {
+
+// Asks for a message's text when the singleton, made and loaded, copies
+// Vy_lc_ctype to the process: instance() has not returned yet.
+struct LocaleWatcher : EnvironSubscriber {
+    void variableSet(char const *name) override {
+        if (std::string(name) == "LC_CTYPE")
+            text = Message(ERROR, 120025).text().chars();
+    }
+    std::string text = "<not asked>";
+};
+
+}  // namespace
+
+TEST_F(MessageFiles, MessageRaisedWhileTheSingletonIsMade) {
+    write("suite/etc/message/message.120", MODULE_120);
+    write("user.txt", "Vy_home=" + folder("suite") + "\nVy_lc_ctype=C\n");
+    env.set("VeyraUserEnv", folder("user.txt").c_str());
+    LocaleWatcher watcher;
+    Environ::subscribe(&watcher);
+    VyUBEnvironment *made = VyUBEnvironment::instance();
+    Environ::unsubscribe(&watcher);
+    EXPECT_EQ(CONNECTION_LOST, watcher.text);
+    EXPECT_EQ(made, VyUBEnvironment::instance());
+    EXPECT_EQ(0, guard.count());
+}
+
+namespace {
+
+// Built before main, so destroyed after every object that the layout made
+// on first use. When a test has primed it, its destructor asks for a text
+// of a module not read yet, as a static destructor of the program may; the
+// locator must not walk the layout's destroyed objects then (the address
+// sanitizer would stop the process), and the file comes from VY_HOME.
+struct LookupAtExit {
+    bool primed = false;
+    ~LookupAtExit() {
+        if (!primed)
+            return;
+        MessageModule::forgetAll();
+        win::SetEnvironmentVariableA("VY_HOME", VY_SOURCE_DIR "/install");
+        std::string text = Message(ERROR, 120025).text().chars();
+        if (text != "Section missing in packed object.") {
+            std::fprintf(stderr, "message text at exit: %s\n", text.c_str());
+            std::_Exit(1);
+        }
+    }
+} lookupAtExit;
+
+}  // namespace
+
+TEST_F(MessageFiles, SetAsideAtExit) {
+    write("suite/etc/message/message.10", MODULE_10);
+    env.set("VY_HOME", folder("suite").c_str());
+    env.set("VY_TARGET_LANG", "cpp");
+    // A search that makes the layout, the edition and the directory cache.
+    EXPECT_EQ("(Message not available)", textOf(ERROR, 120025));
+    lookupAtExit.primed = true;
 }

@@ -199,7 +199,9 @@ TEST_F(VyenvTest, RefusedSwitchWithoutItsMessageFile) {
          "ERROR [011042]: (Message not available)\n"
          "ERROR [001004]: Module 11 not initialized.\n"
          "ERROR [001001]: Error while reading message file '" + file + "'.\n"
-         "SYSERR [000002]: No such file or directory\n"},
+         "SYSERR [000002]: No such file or directory\n"
+         // the search went on into the edition's subfolders, and none is set
+         "FATAL [010011]: No product edition known; set Vy_package.\n"},
         // The reader's own complaints are module 11 messages too, so they
         // have no text either.
         {"broken", "this is no message file\n",
