@@ -1,6 +1,7 @@
 #include "ipc/addr.h"
 
 #include "ipc/perror.h"
+#include "platform/winerr.h"
 
 #include <cstring>
 
@@ -53,8 +54,10 @@ int INET_Addr::set(unsigned short port, char const *host) {
     clear();
     inetAddr_.sin_family = win::WS_AF_INET;
     inetAddr_.sin_port = win::htons(port);
-    if (host == nullptr)
+    if (host == nullptr) {
+        win::WSASetLastError(win::WSAEFAULT);  // for the perror line
         return -1;
+    }
     uint32_t address = win::inet_addr(host);
     if (address == win::WS_INADDR_NONE && std::strcmp(host, "255.255.255.255") != 0) {
         win::hostent *entry = win::gethostbyname(host);

@@ -1,6 +1,6 @@
 #include "ipc/clocktime.h"
 
-#include <chrono>
+#include "platform/timeofday.h"
 
 Clock_Time const Clock_Time::zero(0, 0);
 
@@ -58,10 +58,11 @@ win::timeval Clock_Time::asTimeval() const {
     return tv;
 }
 
+// The runtime's millisecond clock, as every other time of the system.
 Clock_Time Clock_Time::now() {
-    using namespace std::chrono;
-    int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    win::timeval tv{0, 0};
+    win::gettimeofday(&tv);
     Clock_Time result;
-    result.normalise(ms / 1000, (ms % 1000) * 1000);
+    result.normalise(tv.tv_sec, tv.tv_usec);
     return result;
 }

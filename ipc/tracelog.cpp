@@ -118,11 +118,15 @@ int Trace_Log::log(int type, char const *format, ...) {
         }
         // A directive: its text is gathered (stars replaced by their values)
         // and handed to snprintf with exactly one argument of the kind its
-        // letter and size letters name.
+        // letter and size letters name. Only flags, width, precision and the
+        // size that matches the argument taken reach snprintf: any other
+        // character of the directive (a second '%', a letter printf would
+        // read as a conversion of its own) could make it read an argument
+        // of another type.
         std::string spec = "%";
         int stars = 0;
-        char size = 0;  // 'l' long, 'q' long long, 'L' long double (long long for
-                        // an integer), 'j' intmax_t, 'z' size_t
+        char size = 0;  // 'h' short, 'H' char, 'l' long, 'q' long long, 'L' long
+                        // double (long long for an integer), 'j' intmax_t, 'z' size_t
         ++p;
         bool done = false;
         while (!done && *p != '\0') {
@@ -132,39 +136,54 @@ int Trace_Log::log(int type, char const *format, ...) {
                 int value = va_arg(args, int);
                 if (++stars > 2)
                     break;  // no more than width and precision
-                bool precision = !spec.empty() && spec.back() == '.';
+                bool precision = spec.back() == '.';
                 if (precision && value < 0)
                     spec.pop_back();  // a negative precision is none
                 else
                     spec += std::to_string(value);
                 break;
             }
-            case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'c':
-                spec += c;
-                if (c != 'c' && size == 'l')
-                    out.format(spec.c_str(), va_arg(args, long));
-                else if (c != 'c' && (size == 'q' || size == 'L'))
-                    out.format(spec.c_str(), va_arg(args, long long));
-                else if (c != 'c' && size == 'j')
-                    out.format(spec.c_str(), va_arg(args, intmax_t));
-                else if (c != 'c' && size == 'z')
-                    out.format(spec.c_str(), va_arg(args, size_t));
-                else
-                    out.format(spec.c_str(), va_arg(args, int));
+            case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+                switch (size) {
+                case 'l':
+                    out.format((spec + 'l' + c).c_str(), va_arg(args, long));
+                    break;
+                case 'q': case 'L':
+                    out.format((spec + "ll" + c).c_str(), va_arg(args, long long));
+                    break;
+                case 'j':
+                    out.format((spec + 'j' + c).c_str(), va_arg(args, intmax_t));
+                    break;
+                case 'z':
+                    out.format((spec + 'z' + c).c_str(), va_arg(args, size_t));
+                    break;
+                case 'h':
+                    out.format((spec + 'h' + c).c_str(), va_arg(args, int));
+                    break;
+                case 'H':
+                    out.format((spec + "hh" + c).c_str(), va_arg(args, int));
+                    break;
+                default:
+                    out.format((spec + c).c_str(), va_arg(args, int));
+                    break;
+                }
+                done = true;
+                break;
+            case 'c':
+                out.format((spec + c).c_str(), va_arg(args, int));
                 done = true;
                 break;
             case 'e': case 'f': case 'g': case 'E': case 'F': case 'G':
-                spec += c;
                 if (size == 'L')
-                    out.format(spec.c_str(), va_arg(args, long double));
+                    out.format((spec + 'L' + c).c_str(), va_arg(args, long double));
                 else
-                    out.format(spec.c_str(), va_arg(args, double));
+                    out.format((spec + c).c_str(), va_arg(args, double));
                 done = true;
                 break;
             case 's': {
-                spec += c;
+                // Always a C string, whatever size letter came before.
                 char const *s = va_arg(args, char const *);
-                out.format(spec.c_str(), s ? s : "(null)");
+                out.format((spec + c).c_str(), s ? s : "(null)");
                 done = true;
                 break;
             }
@@ -211,22 +230,21 @@ int Trace_Log::log(int type, char const *format, ...) {
                 done = true;
                 break;
             case 'l':
-                if (size == 'l') {
-                    size = 'q';
-                    spec += c;
-                    break;
-                }
-                size = 'l';
-                spec += c;
+                size = size == 'l' ? 'q' : 'l';
                 break;
-            case 'L': case 'j': case 'z': case 'q': case 'h':
-                if (c != 'h')
-                    size = c;
+            case 'h':
+                size = size == 'h' ? 'H' : 'h';
+                break;
+            case 'L': case 'j': case 'z': case 'q':
+                size = c;
+                break;
+            case '-': case '+': case ' ': case '#': case '.':
+            case '0': case '1': case '2': case '3': case '4':
+            case '5': case '6': case '7': case '8': case '9':
                 spec += c;
                 break;
             default:
-                spec += c;  // flags, digits, '.'
-                break;
+                break;  // part of the directive, but nothing printf is to see
             }
         }
         // A format that ends inside a directive stops there.

@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -57,6 +58,17 @@ private:
     int handle_;
     std::vector<int> answers_;
     size_t next_ = 0;
+};
+
+// Tells when a wait has begun: waitTimeout is asked once the reactor is
+// marked as waiting, just before select.
+class WatchedReactor : public Reactor {
+public:
+    Clock_Time const *waitTimeout(Clock_Time const *limit) override {
+        waiting = true;
+        return Reactor::waitTimeout(limit);
+    }
+    std::atomic<bool> waiting{false};
 };
 
 long msSince(std::chrono::steady_clock::time_point start) {
@@ -212,15 +224,18 @@ TEST(Reactor, ChangeDuringWaitAnswersInterrupted) {
     peer::Pair pair;
     ScriptedHandler watcher(pair.a);
     ScriptedHandler onSignal(-1);
-    Reactor r;
+    WatchedReactor r;
     onSignal.onSignal = [&] { r.addHandler(&watcher, READ_MASK); };
     Event_Handler *previous = &watcher;
     ASSERT_EQ(0, r.addSignalHandler(SIGUSR1, &onSignal, &previous));
     EXPECT_EQ(nullptr, previous);
     Reactor::clearSignalArrived();
     pthread_t self = pthread_self();
-    std::thread kicker([self] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread kicker([self, &r] {
+        // Sent once the wait is under way, however slowly this host runs.
+        for (int i = 0; i < 400 && !r.waiting; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         pthread_kill(self, SIGUSR1);
     });
     Clock_Time limit(3, 0);

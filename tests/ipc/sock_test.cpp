@@ -122,6 +122,18 @@ TEST(SOCK, BadTypeWritesPerrorLine) {
     EXPECT_EQ(-1, s.close());
 }
 
+// A socket closed on the way out leaves the reason of the failure its owner
+// is about to report.
+TEST(SOCK, DestructorKeepsTheLastSocketError) {
+    {
+        SOCK s(2, 2, 0);
+        ASSERT_NE(-1, s.handle());
+        win::WSASetLastError(win::WSAECONNRESET);
+    }
+    EXPECT_EQ(win::WSAECONNRESET, win::WSAGetLastError());
+    win::WSASetLastError(0);
+}
+
 TEST(SOCK_Stream, SendAllAndReceiveAllOverEcho) {
     peer::TcpPeer echo(peer::TcpPeer::echo);
     SOCK_Stream s(loopbackAt(echo.port()), 2, 0);
@@ -210,5 +222,19 @@ TEST(SOCK_Connect, FreePortSearchWrapsBelow1025) {
     next.localAddr(local);
     EXPECT_EQ(SOCK_Connect::portCounter(), local.port());
     EXPECT_GE(local.port(), 65000);
+    SOCK_Connect::setPortCounter(saved);
+}
+
+// A counter outside 1025..65535 would never come back to its start.
+TEST(SOCK_Connect, FreePortSearchEndsFromACounterOutOfRange) {
+    int saved = SOCK_Connect::portCounter();
+    for (int start : {500, 70000}) {
+        SCOPED_TRACE(start);
+        SOCK s(2, 2, 0);
+        SOCK_Connect::setPortCounter(start);
+        EXPECT_EQ(0, SOCK_Connect::bindFreePort(s.handle()));
+        EXPECT_GT(SOCK_Connect::portCounter(), 1024);
+        EXPECT_LE(SOCK_Connect::portCounter(), 65535);
+    }
     SOCK_Connect::setPortCounter(saved);
 }

@@ -69,6 +69,26 @@ TEST_F(TraceLogTest, DirectivesFormatAsPrintfWouldWithTheirStars) {
     EXPECT_EQ("end:", plain("end:%5"));  // a format that ends inside a directive
 }
 
+// Size letters read the argument they name; letters printf does not know
+// in that place never reach it, so no directive reads a wrong argument.
+TEST_F(TraceLogTest, SizeLettersAndStrayCharactersReadTheRightArgument) {
+    struct {
+        std::string got, want;
+    } cases[] = {
+        {plain("%ls|%d", "abc", 5), "abc|5"},           // %s is always a C string
+        {plain("%lc%d", 'x', 5), "x5"},
+        {plain("%5%%Ad|%s", 7, "z"), "    7|z"},        // no second conversion inside
+        {plain("%hhd", 257), "1"},
+        {plain("%hd", 65537), "1"},
+        {plain("%lld", 1LL << 40), "1099511627776"},
+        {plain("%Lf", 1.5L), "1.500000"},
+        {plain("%zu", size_t(42)), "42"},
+        {plain("%-5d|", 3), "3    |"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(c.want, c.got);
+}
+
 TEST_F(TraceLogTest, ErrorDirectiveTakesItsArgumentEitherWay) {
     errno = ENOENT;
     EXPECT_EQ(std::string("open: ") + std::strerror(ENOENT) + " 9", plain("%p %d", "open", 9));

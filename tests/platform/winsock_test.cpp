@@ -125,6 +125,19 @@ TEST(WinSock, RefusedConnectSetsSocketErrorNotErrno) {
     EXPECT_EQ(win::WSAENOTSOCK, win::WSAGetLastError());
 }
 
+// The system-error message reads the Win32 error before the Sockets one: a
+// stale Win32 error left by some earlier call must not stand for this one.
+TEST(WinSock, FailureClearsStaleWin32Error) {
+    win::SOCKET s = win::socket(win::WS_AF_INET, win::WS_SOCK_STREAM, 0);
+    ASSERT_NE(win::INVALID_SOCKET, s);
+    win::SetLastError(win::ERROR_FILE_NOT_FOUND);
+    win::sockaddr_in a = loopbackAddr(peer::closedPort());
+    EXPECT_EQ(win::SOCKET_ERROR, win::connect(s, raw(a), sizeof a));
+    EXPECT_EQ(win::WSAECONNREFUSED, win::WSAGetLastError());
+    EXPECT_EQ(0u, win::GetLastError());
+    win::closesocket(s);
+}
+
 TEST(WinSock, BadArgumentsAreRefusedWithTheirCodes) {
     win::SOCKET s = win::socket(win::WS_AF_INET, win::WS_SOCK_STREAM, 0);
     win::sockaddr_in a = loopbackAddr(1);
