@@ -53,7 +53,7 @@ int INET_Addr::set(unsigned short port, char const *host) {
     size_ = sizeof inetAddr_;
     clear();
     inetAddr_.sin_family = win::WS_AF_INET;
-    inetAddr_.sin_port = win::htons(port);
+    inetAddr_.sin_port = (win::htons)(port);
     if (host == nullptr) {
         win::WSASetLastError(win::WSAEFAULT);  // for the perror line
         return -1;
@@ -75,7 +75,7 @@ int INET_Addr::set(unsigned short port, unsigned long address) {
     size_ = sizeof inetAddr_;
     clear();
     inetAddr_.sin_family = win::WS_AF_INET;
-    inetAddr_.sin_port = win::htons(port);
+    inetAddr_.sin_port = (win::htons)(port);
     inetAddr_.sin_addr.s_addr = static_cast<uint32_t>(address);
     return 0;
 }
@@ -86,7 +86,7 @@ char const *INET_Addr::hostName() const {
     return entry ? entry->h_name : nullptr;
 }
 
-unsigned short INET_Addr::port() const { return win::ntohs(inetAddr_.sin_port); }
+unsigned short INET_Addr::port() const { return (win::ntohs)(inetAddr_.sin_port); }
 
 uint32_t INET_Addr::ipAddress() const { return inetAddr_.sin_addr.s_addr; }
 

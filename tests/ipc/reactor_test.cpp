@@ -259,8 +259,8 @@ TEST(ORB_Scheduler, WaitForInputAnswersReadyOrTimeOut) {
     win::sockaddr_in a;
     std::memset(&a, 0, sizeof a);
     a.sin_family = win::WS_AF_INET;
-    a.sin_port = win::htons(late.port());
-    a.sin_addr.s_addr = win::htonl(win::WS_INADDR_LOOPBACK);
+    a.sin_port = (win::htons)(late.port());
+    a.sin_addr.s_addr = (win::htonl)(win::WS_INADDR_LOOPBACK);
     ASSERT_EQ(0, win::connect(s, reinterpret_cast<win::sockaddr *>(&a), sizeof a));
 
     auto start = std::chrono::steady_clock::now();

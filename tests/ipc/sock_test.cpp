@@ -32,7 +32,7 @@ TEST(WinsockSession, StartsVersionOneOneOnce) {
 }
 
 TEST(INET_Addr, LayoutIsTheSocketAddress) {
-    INET_Addr a(7000, static_cast<unsigned long>(win::htonl(0x0a010203U)));  // 10.1.2.3
+    INET_Addr a(7000, static_cast<unsigned long>((win::htonl)(0x0a010203U)));  // 10.1.2.3
     EXPECT_EQ(2, a.family());
     EXPECT_EQ(16, a.size());
     std::string expected("\x02\x00\x1b\x58\x0a\x01\x02\x03\0\0\0\0\0\0\0\0", 16);

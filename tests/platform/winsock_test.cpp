@@ -16,8 +16,8 @@ win::sockaddr_in loopbackAddr(uint16_t port) {
     win::sockaddr_in a;
     std::memset(&a, 0, sizeof a);
     a.sin_family = win::WS_AF_INET;
-    a.sin_port = win::htons(port);
-    a.sin_addr.s_addr = win::htonl(win::WS_INADDR_LOOPBACK);
+    a.sin_port = (win::htons)(port);
+    a.sin_addr.s_addr = (win::htonl)(win::WS_INADDR_LOOPBACK);
     return a;
 }
 
@@ -45,14 +45,14 @@ long msSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 TEST(WinSock, ByteOrderIsNetworkOrder) {
-    uint32_t l = win::htonl(0x0a010203U);
-    uint16_t s = win::htons(7000);
+    uint32_t l = (win::htonl)(0x0a010203U);
+    uint16_t s = (win::htons)(7000);
     unsigned char const *lb = reinterpret_cast<unsigned char const *>(&l);
     unsigned char const *sb = reinterpret_cast<unsigned char const *>(&s);
     EXPECT_EQ((std::vector<int>{10, 1, 2, 3}), (std::vector<int>{lb[0], lb[1], lb[2], lb[3]}));
     EXPECT_EQ((std::vector<int>{0x1b, 0x58}), (std::vector<int>{sb[0], sb[1]}));
-    EXPECT_EQ(0x0a010203U, win::ntohl(l));
-    EXPECT_EQ(7000, win::ntohs(s));
+    EXPECT_EQ(0x0a010203U, (win::ntohl)(l));
+    EXPECT_EQ(7000, (win::ntohs)(s));
 }
 
 TEST(WinSock, InetAddrReadsDottedTextOnly) {
@@ -68,10 +68,10 @@ TEST(WinSock, InetAddrReadsDottedTextOnly) {
                  {"", 0xffffffffU}};
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.hostOrder, win::ntohl(win::inet_addr(c.text)));
+        EXPECT_EQ(c.hostOrder, (win::ntohl)(win::inet_addr(c.text)));
     }
     EXPECT_EQ(win::WS_INADDR_NONE, win::inet_addr(nullptr));
-    win::in_addr a{win::htonl(0x0a010203U)};
+    win::in_addr a{(win::htonl)(0x0a010203U)};
     EXPECT_STREQ("10.1.2.3", win::inet_ntoa(a));
 }
 
@@ -182,7 +182,7 @@ TEST(WinSock, StreamRoundTripAndAddresses) {
     EXPECT_NE(0, local.sin_port);
     len = sizeof remote;
     ASSERT_EQ(0, win::getpeername(s, reinterpret_cast<win::sockaddr *>(&remote), &len));
-    EXPECT_EQ(echo.port(), win::ntohs(remote.sin_port));
+    EXPECT_EQ(echo.port(), (win::ntohs)(remote.sin_port));
     len = 8;
     EXPECT_EQ(win::SOCKET_ERROR, win::getsockname(s, reinterpret_cast<win::sockaddr *>(&local), &len));
     EXPECT_EQ(win::WSAEFAULT, win::WSAGetLastError());
@@ -252,7 +252,7 @@ TEST(WinSock, DatagramsAndOversizedDatagram) {
     int fromLen = sizeof from;
     EXPECT_EQ(4, win::recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<win::sockaddr *>(&from), &fromLen));
     EXPECT_EQ(std::string("ping"), std::string(buf, 4));
-    EXPECT_EQ(echo.port(), win::ntohs(from.sin_port));
+    EXPECT_EQ(echo.port(), (win::ntohs)(from.sin_port));
 
     // Windows Sockets does not cut a datagram silently.
     EXPECT_EQ(10, win::sendto(s, "0123456789", 10, 0, raw(to), sizeof to));
@@ -366,7 +366,7 @@ TEST(WinSock, HostAndServiceLookups) {
 
     win::servent *ftp = win::getservbyname("ftp", "tcp");
     ASSERT_NE(nullptr, ftp);
-    EXPECT_EQ(21, win::ntohs(static_cast<uint16_t>(ftp->s_port)));
+    EXPECT_EQ(21, (win::ntohs)(static_cast<uint16_t>(ftp->s_port)));
     EXPECT_EQ(nullptr, win::getservbyname("qv_no_such_service", "udp"));
     EXPECT_EQ(win::WSANO_DATA, win::WSAGetLastError());
 }
