@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -43,10 +44,18 @@ uint32_t hashIndex(int const &index) {
 }  // namespace
 
 PathName MessageModule::defaultFileName(int module) {
-    char home[1024] = "";
-    win::DWORD n = win::GetEnvironmentVariableA("VY_HOME", home, sizeof home);
-    char const *folder = (n > 0 && n < sizeof home) ? home : DEFAULT_HOME;
-    if (char *mode = strchr(home, ';'); folder == home && mode != nullptr)
+    // The look-up must not leave its "not set" behind: the caller reports
+    // the error of opening the file, not this one.
+    win::DWORD savedError = win::GetLastError();
+    std::vector<char> home(256);
+    win::DWORD n = win::GetEnvironmentVariableA("VY_HOME", home.data(), static_cast<win::DWORD>(home.size()));
+    if (n >= home.size()) {
+        home.resize(n + 1);
+        n = win::GetEnvironmentVariableA("VY_HOME", home.data(), static_cast<win::DWORD>(home.size()));
+    }
+    win::SetLastError(savedError);
+    char const *folder = (n > 0 && n < home.size()) ? home.data() : DEFAULT_HOME;
+    if (char *mode = strchr(home.data(), ';'); folder == home.data() && mode != nullptr)
         *mode = '\0';  // "VY_HOME=d:\q;RO" names the folder d:\q
     char extension[16];
     snprintf(extension, sizeof extension, "%d", module);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -114,6 +115,23 @@ TEST_F(MessageModuleTest, MissingFileCostsSystemErrorAnd1001) {
     EXPECT_EQ(940001, got[3]);
     EXPECT_STREQ("(Message not available)", messageText(3));
     EXPECT_NE(std::string::npos, std::string(messageText(1)).find("message.940"));
+}
+
+// Without VY_HOME the default folder is used, and the system error that
+// follows is the file's own, not the look-up of the missing variable.
+TEST_F(MessageModuleTest, DefaultFolderReportsTheFilesOwnError) {
+    char const *home = std::getenv("VY_HOME");
+    std::string saved = home ? home : "";
+    unsetenv("VY_HOME");
+    MessageModule::setFileLocator(nullptr);
+    handler().raise(ERROR, 941001);
+    if (home)
+        setenv("VY_HOME", saved.c_str(), 1);
+    std::vector<int> got = numbers();
+    ASSERT_EQ(4u, got.size());
+    EXPECT_EQ(SYSERR, severities()[0]);
+    EXPECT_EQ(2, got[0]);  // file not found
+    EXPECT_NE(std::string::npos, std::string(messageText(1)).find("Merrowin Quorvantis"));
 }
 
 TEST_F(MessageModuleTest, DuplicateIndexKeepsTheFirstText) {
