@@ -73,6 +73,21 @@ CustomCharClass customCharClass(int c) {
     return CLASS_TABLE.entry[c];
 }
 
+namespace {
+
+// Collects the run of bytes of class `run` that starts with a byte of class
+// `cls`, and answers the class of the byte after it.
+CustomCharClass takeRun(Scanner &scanner, CustomCharClass cls, CustomCharClass run) {
+    while (cls == run) {
+        scanner.append(scanner.current());
+        scanner.advance();
+        cls = customCharClass(scanner.current());
+    }
+    return cls;
+}
+
+}  // namespace
+
 std::ostream &operator<<(std::ostream &os, CustomPosition const &pos) {
     return os << "line " << pos.line << ", column " << pos.column << ", field " << pos.field;
 }
@@ -220,13 +235,8 @@ int CustomInputParser::nextField(char **text) {
 
         case FIELD_START:
         case WORD:
-            if (state_ == WORD) {
-                while (cls == CUSTOM_ORDINARY) {
-                    scanner_.append(scanner_.current());
-                    scanner_.advance();
-                    cls = customCharClass(scanner_.current());
-                }
-            }
+            if (state_ == WORD)
+                cls = takeRun(scanner_, cls, CUSTOM_ORDINARY);
             switch (cls) {
             case CUSTOM_END_OF_INPUT:
             case CUSTOM_END_OF_LINE:
@@ -240,11 +250,7 @@ int CustomInputParser::nextField(char **text) {
 
         case BLANKS:
             scanner_.setMark();
-            while (cls == CUSTOM_BLANK) {
-                scanner_.append(scanner_.current());
-                scanner_.advance();
-                cls = customCharClass(scanner_.current());
-            }
+            cls = takeRun(scanner_, cls, CUSTOM_BLANK);
             switch (cls) {
             case CUSTOM_END_OF_INPUT:
             case CUSTOM_END_OF_LINE:
@@ -470,6 +476,18 @@ double CustomInput::getDouble() {
 
 namespace {
 
+// The end of every typed read: a field that failed is reported with the
+// message of its kind and leaves the value as it was.
+template <typename T, typename V>
+CustomInput &storeField(CustomInput &in, T &value, V const &read, int message) {
+    if (!in.good()) {
+        raise(message);
+        return in;
+    }
+    value = static_cast<T>(read);
+    return in;
+}
+
 template <typename T>
 CustomInput &readSigned(CustomInput &in, T &value) {
     if (in.getField() <= 0)
@@ -478,12 +496,7 @@ CustomInput &readSigned(CustomInput &in, T &value) {
     if (in.good() && (v < static_cast<long>(std::numeric_limits<T>::min()) ||
                       v > static_cast<long>(std::numeric_limits<T>::max())))
         in.fieldError(0);
-    if (!in.good()) {
-        raise(CUST_MSG_BAD_NUMBER);
-        return in;
-    }
-    value = static_cast<T>(v);
-    return in;
+    return storeField(in, value, v, CUST_MSG_BAD_NUMBER);
 }
 
 template <typename T>
@@ -493,12 +506,7 @@ CustomInput &readUnsigned(CustomInput &in, T &value) {
     unsigned long v = in.getUnsignedLong();
     if (in.good() && v > static_cast<unsigned long>(std::numeric_limits<T>::max()))
         in.fieldError(0);
-    if (!in.good()) {
-        raise(CUST_MSG_BAD_UNSIGNED);
-        return in;
-    }
-    value = static_cast<T>(v);
-    return in;
+    return storeField(in, value, v, CUST_MSG_BAD_UNSIGNED);
 }
 
 template <typename T>
@@ -508,12 +516,7 @@ CustomInput &readChar(CustomInput &in, T &value) {
         return in;
     if (length > 1)
         in.fieldError(1);
-    if (!in.good()) {
-        raise(CUST_MSG_BAD_CHAR);
-        return in;
-    }
-    value = static_cast<T>(in.fieldText()[0]);
-    return in;
+    return storeField(in, value, in.fieldText()[0], CUST_MSG_BAD_CHAR);
 }
 
 }  // namespace
@@ -528,12 +531,7 @@ CustomInput &operator>>(CustomInput &in, String &value) {
         return in;
     if (width > 0 && length > width)
         in.fieldError(static_cast<size_t>(width));
-    if (!in.good()) {
-        raise(CUST_MSG_BAD_STRING);
-        return in;
-    }
-    value = in.fieldText();
-    return in;
+    return storeField(in, value, in.fieldText(), CUST_MSG_BAD_STRING);
 }
 
 CustomInput &operator>>(CustomInput &in, char &value) { return readChar(in, value); }
@@ -549,12 +547,7 @@ CustomInput &operator>>(CustomInput &in, double &value) {
     if (in.getField() <= 0)
         return in;
     double v = in.getDouble();
-    if (!in.good()) {
-        raise(CUST_MSG_BAD_NUMBER);
-        return in;
-    }
-    value = v;
-    return in;
+    return storeField(in, value, v, CUST_MSG_BAD_NUMBER);
 }
 
 CustomInput &operator>>(CustomInput &in, float &value) {
@@ -563,12 +556,7 @@ CustomInput &operator>>(CustomInput &in, float &value) {
     double v = in.getDouble();
     if (in.good() && std::isfinite(v) && std::fabs(v) > FLT_MAX)
         in.fieldError(0);
-    if (!in.good()) {
-        raise(CUST_MSG_BAD_NUMBER);
-        return in;
-    }
-    value = static_cast<float>(v);
-    return in;
+    return storeField(in, value, v, CUST_MSG_BAD_NUMBER);
 }
 
 CustomInput &nextRecord(CustomInput &in) {

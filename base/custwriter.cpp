@@ -32,6 +32,11 @@ CustomOutput &writeField(CustomOutput &out, T const &value, CustomOutput::FieldK
     return out;
 }
 
+template <typename T>
+CustomOutput &writeNumber(CustomOutput &out, T value) {
+    return writeField(out, value, CustomOutput::NUMBER_FIELD);
+}
+
 }  // namespace
 
 CustomOutput::CustomOutput() {
@@ -175,30 +180,14 @@ CustomOutput &operator<<(CustomOutput &out, char value) {
 CustomOutput &operator<<(CustomOutput &out, unsigned char value) {
     return writeField(out, static_cast<char>(value), CustomOutput::TEXT_FIELD);
 }
-CustomOutput &operator<<(CustomOutput &out, short value) {
-    return writeField(out, value, CustomOutput::NUMBER_FIELD);
-}
-CustomOutput &operator<<(CustomOutput &out, unsigned short value) {
-    return writeField(out, value, CustomOutput::NUMBER_FIELD);
-}
-CustomOutput &operator<<(CustomOutput &out, int value) {
-    return writeField(out, value, CustomOutput::NUMBER_FIELD);
-}
-CustomOutput &operator<<(CustomOutput &out, unsigned int value) {
-    return writeField(out, value, CustomOutput::NUMBER_FIELD);
-}
-CustomOutput &operator<<(CustomOutput &out, long value) {
-    return writeField(out, value, CustomOutput::NUMBER_FIELD);
-}
-CustomOutput &operator<<(CustomOutput &out, unsigned long value) {
-    return writeField(out, value, CustomOutput::NUMBER_FIELD);
-}
-CustomOutput &operator<<(CustomOutput &out, float value) {
-    return writeField(out, value, CustomOutput::NUMBER_FIELD);
-}
-CustomOutput &operator<<(CustomOutput &out, double value) {
-    return writeField(out, value, CustomOutput::NUMBER_FIELD);
-}
+CustomOutput &operator<<(CustomOutput &out, short value) { return writeNumber(out, value); }
+CustomOutput &operator<<(CustomOutput &out, unsigned short value) { return writeNumber(out, value); }
+CustomOutput &operator<<(CustomOutput &out, int value) { return writeNumber(out, value); }
+CustomOutput &operator<<(CustomOutput &out, unsigned int value) { return writeNumber(out, value); }
+CustomOutput &operator<<(CustomOutput &out, long value) { return writeNumber(out, value); }
+CustomOutput &operator<<(CustomOutput &out, unsigned long value) { return writeNumber(out, value); }
+CustomOutput &operator<<(CustomOutput &out, float value) { return writeNumber(out, value); }
+CustomOutput &operator<<(CustomOutput &out, double value) { return writeNumber(out, value); }
 
 // ---------------------------------------------------------- CustomOutputFile
 

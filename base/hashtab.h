@@ -97,6 +97,63 @@ uint32_t hashInt(int const &value);
 uint32_t hashPointer(void const *pointer);
 uint32_t hashString(String const &text);
 
+// The typed walk over a table whose elements are E.
+template <class E>
+class TypedTableIter : public HashTableIter {
+public:
+    explicit TypedTableIter(HashTable const &table) : HashTableIter(table) {}
+
+    E *first() { return static_cast<E *>(HashTableIter::first()); }
+    E *next() { return static_cast<E *>(HashTableIter::next()); }
+    E *current() const { return static_cast<E *>(HashTableIter::current()); }
+};
+
+// What the tables keyed by value share: the element starts with its K, is
+// hashed with the function the owner gives and compared with K's equality.
+// Copying and clearing the elements stays with each derived table: its
+// copyElement and destroyElement are not reached from here while it is
+// being made or destroyed.
+template <class K>
+class KeyedTable : public HashTable {
+public:
+    typedef uint32_t (*HashFunction)(K const &);
+
+    uint32_t hash(void const *key) const override { return keyHash_(*static_cast<K const *>(key)); }
+    void const *keyOf(void *element) const override { return element; }
+    int equal(void const *key1, void const *key2) const override
+    {
+        return *static_cast<K const *>(key1) == *static_cast<K const *>(key2);
+    }
+
+protected:
+    KeyedTable(HashFunction keyHash, int size) : HashTable(size), keyHash_(keyHash) {}
+    KeyedTable(KeyedTable const &other) = default;
+    KeyedTable &operator=(KeyedTable const &other)
+    {
+        if (this != &other) {
+            clear(1);  // the elements are ours; the base would only drop the slots
+            HashTable::operator=(other);
+            keyHash_ = other.keyHash_;
+            copyElements(1);
+        }
+        return *this;
+    }
+    ~KeyedTable() override = default;
+
+    // 1 when the key was there.
+    int removeKey(K const &key)
+    {
+        int slot = findSlot(&key);
+        if (!at(slot))
+            return 0;
+        removeAt(slot, 1);
+        return 1;
+    }
+
+private:
+    HashFunction keyHash_;
+};
+
 template <class K, class V>
 struct Assoc {
     K key;     // first, so that the element is its own key
@@ -107,30 +164,15 @@ struct Assoc {
 // entries and their keys, never the values; clearing or removing with
 // mode 2 deletes the values too.
 template <class K, class V>
-class Dictionary : public HashTable {
+class Dictionary : public KeyedTable<K> {
 public:
-    typedef uint32_t (*HashFunction)(K const &);
+    typedef typename KeyedTable<K>::HashFunction HashFunction;
 
-    Dictionary(HashFunction keyHash, int size) : HashTable(size), keyHash_(keyHash) {}
-    Dictionary(Dictionary const &other) : HashTable(other), keyHash_(other.keyHash_) { copyElements(1); }
-    Dictionary &operator=(Dictionary const &other)
-    {
-        if (this != &other) {
-            clear(1);  // the entries are ours; the base would only drop the slots
-            HashTable::operator=(other);
-            keyHash_ = other.keyHash_;
-            copyElements(1);
-        }
-        return *this;
-    }
-    ~Dictionary() override { clear(1); }
+    Dictionary(HashFunction keyHash, int size) : KeyedTable<K>(keyHash, size) {}
+    Dictionary(Dictionary const &other) : KeyedTable<K>(other) { this->copyElements(1); }
+    Dictionary &operator=(Dictionary const &other) = default;
+    ~Dictionary() override { this->clear(1); }
 
-    uint32_t hash(void const *key) const override { return keyHash_(*static_cast<K const *>(key)); }
-    void const *keyOf(void *element) const override { return element; }
-    int equal(void const *key1, void const *key2) const override
-    {
-        return *static_cast<K const *>(key1) == *static_cast<K const *>(key2);
-    }
     void *copyElement(void *element, int) override
     {
         Assoc<K, V> const *assoc = static_cast<Assoc<K, V> *>(element);
@@ -148,46 +190,40 @@ public:
     // value is not deleted).
     void put(K const &key, V *value)
     {
-        int slot = findSlot(&key);
-        if (Assoc<K, V> *assoc = static_cast<Assoc<K, V> *>(at(slot)))
+        int slot = this->findSlot(&key);
+        if (Assoc<K, V> *assoc = static_cast<Assoc<K, V> *>(this->at(slot)))
             assoc->value = value;
         else
-            insertAt(slot, new Assoc<K, V>{key, value});
+            this->insertAt(slot, new Assoc<K, V>{key, value});
     }
     V *find(K const &key) const
     {
         Assoc<K, V> *assoc = findAssoc(key);
         return assoc ? assoc->value : nullptr;
     }
-    Assoc<K, V> *findAssoc(K const &key) const { return static_cast<Assoc<K, V> *>(at(findSlot(&key))); }
+    Assoc<K, V> *findAssoc(K const &key) const { return static_cast<Assoc<K, V> *>(this->at(this->findSlot(&key))); }
     int contains(K const &key) const { return findAssoc(key) != nullptr; }
     // Takes the key out; mode 2 also deletes its value. Answers the value
     // that was stored (null with mode 2, or when the key was absent).
     V *remove(K const &key, int mode = 1)
     {
-        int slot = findSlot(&key);
-        Assoc<K, V> *assoc = static_cast<Assoc<K, V> *>(at(slot));
+        int slot = this->findSlot(&key);
+        Assoc<K, V> *assoc = static_cast<Assoc<K, V> *>(this->at(slot));
         if (!assoc)
             return nullptr;
         V *value = mode > 1 ? nullptr : assoc->value;
-        removeAt(slot, mode < 1 ? 1 : mode);
+        this->removeAt(slot, mode < 1 ? 1 : mode);
         return value;
     }
-
-private:
-    HashFunction keyHash_;
 };
 
 template <class K, class V>
-class DictIter : public HashTableIter {
+class DictIter : public TypedTableIter<Assoc<K, V>> {
 public:
-    explicit DictIter(Dictionary<K, V> const &dict) : HashTableIter(dict) {}
+    explicit DictIter(Dictionary<K, V> const &dict) : TypedTableIter<Assoc<K, V>>(dict) {}
 
-    Assoc<K, V> *first() { return static_cast<Assoc<K, V> *>(HashTableIter::first()); }
-    Assoc<K, V> *next() { return static_cast<Assoc<K, V> *>(HashTableIter::next()); }
-    Assoc<K, V> *current() const { return static_cast<Assoc<K, V> *>(HashTableIter::current()); }
-    K const *key() const { Assoc<K, V> *a = current(); return a ? &a->key : nullptr; }
-    V *value() const { Assoc<K, V> *a = current(); return a ? a->value : nullptr; }
+    K const *key() const { Assoc<K, V> *a = this->current(); return a ? &a->key : nullptr; }
+    V *value() const { Assoc<K, V> *a = this->current(); return a ? a->value : nullptr; }
 };
 
 template <class K, class V>
@@ -198,30 +234,15 @@ struct ValueAssoc {
 
 // Key to value; the dictionary owns its entries, whatever the mode.
 template <class K, class V>
-class ValueDict : public HashTable {
+class ValueDict : public KeyedTable<K> {
 public:
-    typedef uint32_t (*HashFunction)(K const &);
+    typedef typename KeyedTable<K>::HashFunction HashFunction;
 
-    ValueDict(HashFunction keyHash, int size) : HashTable(size), keyHash_(keyHash) {}
-    ValueDict(ValueDict const &other) : HashTable(other), keyHash_(other.keyHash_) { copyElements(1); }
-    ValueDict &operator=(ValueDict const &other)
-    {
-        if (this != &other) {
-            clear(1);
-            HashTable::operator=(other);
-            keyHash_ = other.keyHash_;
-            copyElements(1);
-        }
-        return *this;
-    }
-    ~ValueDict() override { clear(1); }
+    ValueDict(HashFunction keyHash, int size) : KeyedTable<K>(keyHash, size) {}
+    ValueDict(ValueDict const &other) : KeyedTable<K>(other) { this->copyElements(1); }
+    ValueDict &operator=(ValueDict const &other) = default;
+    ~ValueDict() override { this->clear(1); }
 
-    uint32_t hash(void const *key) const override { return keyHash_(*static_cast<K const *>(key)); }
-    void const *keyOf(void *element) const override { return element; }
-    int equal(void const *key1, void const *key2) const override
-    {
-        return *static_cast<K const *>(key1) == *static_cast<K const *>(key2);
-    }
     void *copyElement(void *element, int) override
     {
         ValueAssoc<K, V> const *assoc = static_cast<ValueAssoc<K, V> *>(element);
@@ -231,11 +252,11 @@ public:
 
     void put(K const &key, V const &value)
     {
-        int slot = findSlot(&key);
-        if (ValueAssoc<K, V> *assoc = static_cast<ValueAssoc<K, V> *>(at(slot)))
+        int slot = this->findSlot(&key);
+        if (ValueAssoc<K, V> *assoc = static_cast<ValueAssoc<K, V> *>(this->at(slot)))
             assoc->value = value;
         else
-            insertAt(slot, new ValueAssoc<K, V>{key, value});
+            this->insertAt(slot, new ValueAssoc<K, V>{key, value});
     }
     // The stored value, null when the key is absent.
     V *find(K const &key) const
@@ -243,95 +264,56 @@ public:
         ValueAssoc<K, V> *assoc = findAssoc(key);
         return assoc ? &assoc->value : nullptr;
     }
-    ValueAssoc<K, V> *findAssoc(K const &key) const { return static_cast<ValueAssoc<K, V> *>(at(findSlot(&key))); }
+    ValueAssoc<K, V> *findAssoc(K const &key) const
+    {
+        return static_cast<ValueAssoc<K, V> *>(this->at(this->findSlot(&key)));
+    }
     int contains(K const &key) const { return findAssoc(key) != nullptr; }
     // 1 when the key was there.
-    int remove(K const &key)
-    {
-        int slot = findSlot(&key);
-        if (!at(slot))
-            return 0;
-        removeAt(slot, 1);
-        return 1;
-    }
-
-private:
-    HashFunction keyHash_;
+    int remove(K const &key) { return this->removeKey(key); }
 };
 
 template <class K, class V>
-class ValueDictIter : public HashTableIter {
+class ValueDictIter : public TypedTableIter<ValueAssoc<K, V>> {
 public:
-    explicit ValueDictIter(ValueDict<K, V> const &dict) : HashTableIter(dict) {}
+    explicit ValueDictIter(ValueDict<K, V> const &dict) : TypedTableIter<ValueAssoc<K, V>>(dict) {}
 
-    ValueAssoc<K, V> *first() { return static_cast<ValueAssoc<K, V> *>(HashTableIter::first()); }
-    ValueAssoc<K, V> *next() { return static_cast<ValueAssoc<K, V> *>(HashTableIter::next()); }
-    ValueAssoc<K, V> *current() const { return static_cast<ValueAssoc<K, V> *>(HashTableIter::current()); }
-    K const *key() const { ValueAssoc<K, V> *a = current(); return a ? &a->key : nullptr; }
-    V *value() const { ValueAssoc<K, V> *a = current(); return a ? &a->value : nullptr; }
+    K const *key() const { ValueAssoc<K, V> *a = this->current(); return a ? &a->key : nullptr; }
+    V *value() const { ValueAssoc<K, V> *a = this->current(); return a ? &a->value : nullptr; }
 };
 
 // A set of values; the set holds its own copies.
 template <class T>
-class ValueSet : public HashTable {
+class ValueSet : public KeyedTable<T> {
 public:
-    typedef uint32_t (*HashFunction)(T const &);
+    typedef typename KeyedTable<T>::HashFunction HashFunction;
 
-    ValueSet(HashFunction keyHash, int size) : HashTable(size), keyHash_(keyHash) {}
-    ValueSet(ValueSet const &other) : HashTable(other), keyHash_(other.keyHash_) { copyElements(1); }
-    ValueSet &operator=(ValueSet const &other)
-    {
-        if (this != &other) {
-            clear(1);
-            HashTable::operator=(other);
-            keyHash_ = other.keyHash_;
-            copyElements(1);
-        }
-        return *this;
-    }
-    ~ValueSet() override { clear(1); }
+    ValueSet(HashFunction keyHash, int size) : KeyedTable<T>(keyHash, size) {}
+    ValueSet(ValueSet const &other) : KeyedTable<T>(other) { this->copyElements(1); }
+    ValueSet &operator=(ValueSet const &other) = default;
+    ~ValueSet() override { this->clear(1); }
 
-    uint32_t hash(void const *key) const override { return keyHash_(*static_cast<T const *>(key)); }
-    void const *keyOf(void *element) const override { return element; }
-    int equal(void const *key1, void const *key2) const override
-    {
-        return *static_cast<T const *>(key1) == *static_cast<T const *>(key2);
-    }
     void *copyElement(void *element, int) override { return new T(*static_cast<T const *>(element)); }
     void destroyElement(void *element, int) override { delete static_cast<T *>(element); }
 
     // 1 when the value was new.
     int add(T const &value)
     {
-        int slot = findSlot(&value);
-        if (at(slot))
+        int slot = this->findSlot(&value);
+        if (this->at(slot))
             return 0;
-        insertAt(slot, new T(value));
+        this->insertAt(slot, new T(value));
         return 1;
     }
-    T const *find(T const &value) const { return static_cast<T const *>(at(findSlot(&value))); }
+    T const *find(T const &value) const { return static_cast<T const *>(this->at(this->findSlot(&value))); }
     int contains(T const &value) const { return find(value) != nullptr; }
-    int remove(T const &value)
-    {
-        int slot = findSlot(&value);
-        if (!at(slot))
-            return 0;
-        removeAt(slot, 1);
-        return 1;
-    }
-
-private:
-    HashFunction keyHash_;
+    int remove(T const &value) { return this->removeKey(value); }
 };
 
 template <class T>
-class ValueSetIter : public HashTableIter {
+class ValueSetIter : public TypedTableIter<T const> {
 public:
-    explicit ValueSetIter(ValueSet<T> const &set) : HashTableIter(set) {}
-
-    T const *first() { return static_cast<T const *>(HashTableIter::first()); }
-    T const *next() { return static_cast<T const *>(HashTableIter::next()); }
-    T const *current() const { return static_cast<T const *>(HashTableIter::current()); }
+    explicit ValueSetIter(ValueSet<T> const &set) : TypedTableIter<T const>(set) {}
 };
 
 // A set of object pointers kept by identity. It copies no member and
@@ -371,11 +353,7 @@ public:
 };
 
 template <class T>
-class IdentSetIter : public HashTableIter {
+class IdentSetIter : public TypedTableIter<T> {
 public:
-    explicit IdentSetIter(IdentSet<T> const &set) : HashTableIter(set) {}
-
-    T *first() { return static_cast<T *>(HashTableIter::first()); }
-    T *next() { return static_cast<T *>(HashTableIter::next()); }
-    T *current() const { return static_cast<T *>(HashTableIter::current()); }
+    explicit IdentSetIter(IdentSet<T> const &set) : TypedTableIter<T>(set) {}
 };

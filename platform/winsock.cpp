@@ -195,6 +195,21 @@ int readOption(SOCKET s, int level, int name, void *value, socklen_t size) {
     return ::getsockopt(s, level, name, value, &len);
 }
 
+// getsockname and getpeername differ only in the host call that fills the
+// address.
+int askAddress(int (*hostCall)(int, ::sockaddr *, socklen_t *), SOCKET s, sockaddr *name, int *namelen) {
+    ErrnoKeeper keep;
+    if (!roomForAddr(name, namelen))
+        return fail(WSAEFAULT);
+    ::sockaddr_storage native;
+    socklen_t len = sizeof native;
+    if (hostCall(s, reinterpret_cast<::sockaddr *>(&native), &len) != 0)
+        return failErrno();
+    if (int err = fromNative(native, name, namelen))
+        return fail(err);
+    return succeed(0);
+}
+
 }  // namespace
 
 int WSAStartup(WORD versionRequested, WSADATA *data) {
@@ -558,29 +573,11 @@ int getsockopt(SOCKET s, int level, int optname, char *optval, int *optlen) {
 }
 
 int getsockname(SOCKET s, sockaddr *name, int *namelen) {
-    ErrnoKeeper keep;
-    if (!roomForAddr(name, namelen))
-        return fail(WSAEFAULT);
-    ::sockaddr_storage native;
-    socklen_t len = sizeof native;
-    if (::getsockname(s, reinterpret_cast<::sockaddr *>(&native), &len) != 0)
-        return failErrno();
-    if (int err = fromNative(native, name, namelen))
-        return fail(err);
-    return succeed(0);
+    return askAddress(::getsockname, s, name, namelen);
 }
 
 int getpeername(SOCKET s, sockaddr *name, int *namelen) {
-    ErrnoKeeper keep;
-    if (!roomForAddr(name, namelen))
-        return fail(WSAEFAULT);
-    ::sockaddr_storage native;
-    socklen_t len = sizeof native;
-    if (::getpeername(s, reinterpret_cast<::sockaddr *>(&native), &len) != 0)
-        return failErrno();
-    if (int err = fromNative(native, name, namelen))
-        return fail(err);
-    return succeed(0);
+    return askAddress(::getpeername, s, name, namelen);
 }
 
 int ioctlsocket(SOCKET s, int32_t cmd, u_long *argp) {

@@ -6,6 +6,7 @@
 #include "base/msgmodule.h"
 #include "base/pathname.h"
 #include "platform/winerr.h"
+#include "tests/support/errorvalues.h"
 #include "tests/support/handler.h"
 
 #include <cerrno>
@@ -210,28 +211,13 @@ TEST(Message, StaticMessagesShareOneObject) {
     EXPECT_STREQ("Module % not initialized.", Message::error(1004).text());
 }
 
-// Leaves the three error values as it found them.
-class SystemErrorTest : public ::testing::Test {
+class SystemErrorTest : public SavedErrorValues {
 protected:
-    void SetUp() override {
-        savedWin_ = win::GetLastError();
-        savedSock_ = win::WSAGetLastError();
-        savedErrno_ = errno;
-    }
-    void TearDown() override {
-        win::SetLastError(savedWin_);
-        win::WSASetLastError(savedSock_);
-        errno = savedErrno_;
-    }
     static void set(win::DWORD w, int s, int e) {
         win::SetLastError(w);
         win::WSASetLastError(s);
         errno = e;
     }
-
-    win::DWORD savedWin_ = 0;
-    int savedSock_ = 0;
-    int savedErrno_ = 0;
 };
 
 TEST_F(SystemErrorTest, PicksCodeAndText) {

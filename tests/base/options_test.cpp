@@ -35,6 +35,22 @@ private:
     std::vector<char *> ptrs_;
 };
 
+// The parser most cases use: a switch -v, a number -n (starting at
+// `count`) and one file argument.
+struct CountTool {
+    CountTool(std::vector<std::string> words, int count) : a(std::move(words)), n(count), opts(&a.argc, &a.argv) {
+        opts.addOption("v", &v, ToolOption::Switch, "verbose");
+        opts.addOption("n", &n, 0, "count");
+        opts.addArg("file", &file);
+    }
+
+    Argv a;
+    int v = 0;
+    int n;
+    String file;
+    ToolOptions opts;
+};
+
 class ToolOptionsTest : public ::testing::Test {
     ShippedMessages texts_;
 };
@@ -53,20 +69,14 @@ std::vector<int> parserMessages(HandlerGuard &guard) {
 
 TEST_F(ToolOptionsTest, ParsesSwitchOptionAndArgument) {
     HandlerGuard guard;
-    Argv a({"-v", "-n", "3", "x"});
-    int v = 0, n = 0;
-    String file;
-    ToolOptions opts(&a.argc, &a.argv);
-    opts.addOption("v", &v, ToolOption::Switch, "verbose");
-    opts.addOption("n", &n, 0, "count");
-    opts.addArg("file", &file);
-    EXPECT_EQ(0, opts.parse());
-    EXPECT_EQ(1, v);
-    EXPECT_EQ(3, n);
-    EXPECT_STREQ("x", file);
+    CountTool tool({"-v", "-n", "3", "x"}, 0);
+    EXPECT_EQ(0, tool.opts.parse());
+    EXPECT_EQ(1, tool.v);
+    EXPECT_EQ(3, tool.n);
+    EXPECT_STREQ("x", tool.file);
     EXPECT_EQ(0, guard.count());
-    EXPECT_EQ(4, opts.firstRestIndex());
-    EXPECT_STREQ("tool.exe", opts.programName());
+    EXPECT_EQ(4, tool.opts.firstRestIndex());
+    EXPECT_STREQ("tool.exe", tool.opts.programName());
 }
 
 TEST_F(ToolOptionsTest, CommandLineErrors) {
@@ -92,16 +102,10 @@ TEST_F(ToolOptionsTest, CommandLineErrors) {
             shown += "'" + w + "' ";
         SCOPED_TRACE(shown);
         HandlerGuard guard;
-        Argv a(c.words);
-        int v = 0, n = 7;
-        String file;
-        ToolOptions opts(&a.argc, &a.argv);
-        opts.addOption("v", &v, ToolOption::Switch, "verbose");
-        opts.addOption("n", &n, 0, "count");
-        opts.addArg("file", &file);
-        EXPECT_EQ(-1, opts.parse());
+        CountTool tool(c.words, 7);
+        EXPECT_EQ(-1, tool.opts.parse());
         EXPECT_EQ(c.messages, parserMessages(guard));
-        EXPECT_EQ(7, n);  // a bad value never reaches the target
+        EXPECT_EQ(7, tool.n);  // a bad value never reaches the target
         for (int severity : guard.severities())
             EXPECT_EQ(ERROR, severity);
     }

@@ -7,15 +7,25 @@
 
 #include <gtest/gtest.h>
 
-TEST(LocationStream, TravelsAsItsDirectoryText) {
-    EncodeStream out;
-    out << Location("C:\\work\\src");
-    EXPECT_EQ(xdrText("C:\\work\\src"), out.bytes());
+namespace {
 
-    Location back("old");
-    DecodeStream in(xdrText("a\\b"));
+// A value that travels as one text: the bytes it writes, then the text it
+// holds after reading `received` over `back`.
+template <class T>
+void expectTravelsAsText(T const &sent, char const *sentText, T back, char const *received, char const *held) {
+    EncodeStream out;
+    out << sent;
+    EXPECT_EQ(xdrText(sentText), out.bytes());
+
+    DecodeStream in(xdrText(received));
     in >> back;
-    EXPECT_STREQ("a\\b", back.text());
+    EXPECT_STREQ(held, back.text());
+}
+
+}  // namespace
+
+TEST(LocationStream, TravelsAsItsDirectoryText) {
+    expectTravelsAsText(Location("C:\\work\\src"), "C:\\work\\src", Location("old"), "a\\b", "a\\b");
 }
 
 TEST(LocationStream, EmptyTextGivesDotAndAFailedReadKeepsTheDirectory) {
@@ -57,14 +67,8 @@ TEST(PathNameStream, FailedReadKeepsThePartsNotRead) {
 }
 
 TEST(VersionNumberStream, TravelsAsItsText) {
-    EncodeStream out;
-    out << VersionNumber("1.2.3");
-    EXPECT_EQ(xdrText("1.2.3"), out.bytes());
-
-    VersionNumber back("9");
-    DecodeStream in(xdrText(" 1. 2"));
-    in >> back;
-    EXPECT_STREQ("1.2", back.text());  // blanks removed as for any version text
+    // blanks removed as for any version text
+    expectTravelsAsText(VersionNumber("1.2.3"), "1.2.3", VersionNumber("9"), " 1. 2", "1.2");
 }
 
 TEST(VersionNumberStream, FailedReadLeavesAnEmptyVersion) {

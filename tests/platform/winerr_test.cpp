@@ -1,4 +1,5 @@
 #include "platform/winerr.h"
+#include "tests/support/errorvalues.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,24 +10,7 @@
 
 namespace {
 
-// Leaves the three error values as it found them.
-class WinErr : public ::testing::Test {
-protected:
-    void SetUp() override {
-        win_ = win::GetLastError();
-        sock_ = win::WSAGetLastError();
-        errno_ = errno;
-    }
-    void TearDown() override {
-        win::SetLastError(win_);
-        win::WSASetLastError(sock_);
-        errno = errno_;
-    }
-
-    win::DWORD win_ = 0;
-    int sock_ = 0;
-    int errno_ = 0;
-};
+class WinErr : public SavedErrorValues {};
 
 }  // namespace
 

@@ -36,6 +36,12 @@ char const USAGE[] =
     "\t-h: prints this message\n"
     "\t-u: open ORB and use customization files\n";
 
+// A command line and one line its output must hold.
+struct LineCase {
+    std::vector<std::string> args;
+    char const *line;
+};
+
 struct Result {
     std::string out, err;
     int status;
@@ -73,6 +79,17 @@ protected:
         return shell("'" + dir_.native() + "/vy.sh'");
     }
 
+    // Each command line succeeds quietly and prints its line.
+    void expectEachPrints(std::vector<LineCase> const &cases) {
+        for (auto &c : cases) {
+            SCOPED_TRACE(c.line);
+            Result r = run(c.args);
+            EXPECT_EQ(0, r.status);
+            EXPECT_EQ("", r.err);
+            EXPECT_TRUE(r.has(c.line)) << r.out;
+        }
+    }
+
     // Runs a command through /bin/sh with its streams and status in files.
     Result shell(std::string const &command) {
         std::string d = dir_.native();
@@ -86,21 +103,14 @@ protected:
 }  // namespace
 
 TEST_F(VyenvTest, FourOutputForms) {
-    struct { std::vector<std::string> args; char const *line; } cases[] = {
+    expectEachPrints({
         {{"-Vy_editor=notepad.exe"}, "Vy_editor='notepad.exe';"},
         {{"-Vy_editor=notepad.exe", "-e"}, "Vy_editor='notepad.exe'; export Vy_editor;"},
         {{"-Vy_editor=notepad.exe", "-c"}, "set Vy_editor='notepad.exe';"},
         {{"-Vy_editor=notepad.exe", "-c", "-e"}, "setenv Vy_editor 'notepad.exe';"},
         {{"-Vy_editor=notepad.exe", "-ce"}, "setenv Vy_editor 'notepad.exe';"},
         {{"-Vy_editor=notepad.exe", "-ec", "-c"}, "setenv Vy_editor 'notepad.exe';"},
-    };
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.line);
-        Result r = run(c.args);
-        EXPECT_EQ(0, r.status);
-        EXPECT_EQ("", r.err);
-        EXPECT_TRUE(r.has(c.line)) << r.out;
-    }
+    });
 }
 
 TEST_F(VyenvTest, ComposedAndSortedByBytes) {
@@ -126,7 +136,7 @@ TEST_F(VyenvTest, ComposedAndSortedByBytes) {
 }
 
 TEST_F(VyenvTest, EnvironmentSwitches) {
-    struct { std::vector<std::string> args; char const *line; } cases[] = {
+    expectEachPrints({
         {{"+Vy_win_editor"}, "Vy_win_editor='1';"},
         {{"-Vy_win_editor"}, "Vy_win_editor='0';"},
         {{"-Vy_editor=vi"}, "Vy_editor='vi';"},
@@ -136,14 +146,7 @@ TEST_F(VyenvTest, EnvironmentSwitches) {
         {{"-Vy_locked=changed"}, "Vy_locked='fixed';"},  // RO refuses, silently
         {{"-Vy_=x"}, "Vy_='x';"},
         {{"-c", "-Vy_x=1"}, "set Vy_x='1';"},  // switches go first, wherever they stand
-    };
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.line);
-        Result r = run(c.args);
-        EXPECT_EQ(0, r.status);
-        EXPECT_EQ("", r.err);
-        EXPECT_TRUE(r.has(c.line)) << r.out;
-    }
+    });
     Result r = run({"--", "-Vy_x=1"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(std::string::npos, r.out.find("Vy_x="));
