@@ -123,7 +123,7 @@ int Trace_Log::log(int type, char const *format, ...) {
         // character of the directive (a second '%', a letter printf would
         // read as a conversion of its own) could make it read an argument
         // of another type.
-        std::string spec = "%";
+        std::string directive = "%";
         int stars = 0;
         char size = 0;  // 'h' short, 'H' char, 'l' long, 'q' long long, 'L' long
                         // double (long long for an integer), 'j' intmax_t, 'z' size_t
@@ -136,54 +136,54 @@ int Trace_Log::log(int type, char const *format, ...) {
                 int value = va_arg(args, int);
                 if (++stars > 2)
                     break;  // no more than width and precision
-                bool precision = spec.back() == '.';
+                bool precision = directive.back() == '.';
                 if (precision && value < 0)
-                    spec.pop_back();  // a negative precision is none
+                    directive.pop_back();  // a negative precision is none
                 else
-                    spec += std::to_string(value);
+                    directive += std::to_string(value);
                 break;
             }
             case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
                 switch (size) {
                 case 'l':
-                    out.format((spec + 'l' + c).c_str(), va_arg(args, long));
+                    out.format((directive + 'l' + c).c_str(), va_arg(args, long));
                     break;
                 case 'q': case 'L':
-                    out.format((spec + "ll" + c).c_str(), va_arg(args, long long));
+                    out.format((directive + "ll" + c).c_str(), va_arg(args, long long));
                     break;
                 case 'j':
-                    out.format((spec + 'j' + c).c_str(), va_arg(args, intmax_t));
+                    out.format((directive + 'j' + c).c_str(), va_arg(args, intmax_t));
                     break;
                 case 'z':
-                    out.format((spec + 'z' + c).c_str(), va_arg(args, size_t));
+                    out.format((directive + 'z' + c).c_str(), va_arg(args, size_t));
                     break;
                 case 'h':
-                    out.format((spec + 'h' + c).c_str(), va_arg(args, int));
+                    out.format((directive + 'h' + c).c_str(), va_arg(args, int));
                     break;
                 case 'H':
-                    out.format((spec + "hh" + c).c_str(), va_arg(args, int));
+                    out.format((directive + "hh" + c).c_str(), va_arg(args, int));
                     break;
                 default:
-                    out.format((spec + c).c_str(), va_arg(args, int));
+                    out.format((directive + c).c_str(), va_arg(args, int));
                     break;
                 }
                 done = true;
                 break;
             case 'c':
-                out.format((spec + c).c_str(), va_arg(args, int));
+                out.format((directive + c).c_str(), va_arg(args, int));
                 done = true;
                 break;
             case 'e': case 'f': case 'g': case 'E': case 'F': case 'G':
                 if (size == 'L')
-                    out.format((spec + 'L' + c).c_str(), va_arg(args, long double));
+                    out.format((directive + 'L' + c).c_str(), va_arg(args, long double));
                 else
-                    out.format((spec + c).c_str(), va_arg(args, double));
+                    out.format((directive + c).c_str(), va_arg(args, double));
                 done = true;
                 break;
             case 's': {
                 // Always a C string, whatever size letter came before.
                 char const *s = va_arg(args, char const *);
-                out.format((spec + c).c_str(), s ? s : "(null)");
+                out.format((directive + c).c_str(), s ? s : "(null)");
                 done = true;
                 break;
             }
@@ -241,7 +241,7 @@ int Trace_Log::log(int type, char const *format, ...) {
             case '-': case '+': case ' ': case '#': case '.':
             case '0': case '1': case '2': case '3': case '4':
             case '5': case '6': case '7': case '8': case '9':
-                spec += c;
+                directive += c;
                 break;
             default:
                 break;  // part of the directive, but nothing printf is to see

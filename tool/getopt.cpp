@@ -21,8 +21,8 @@ int OptionScanner::next(int argc, char *const *argv, char const *options) {
     }
     int letter = static_cast<unsigned char>(argv[index_][position_]);
     option_ = letter;
-    char const *spec = letter == ':' ? nullptr : std::strchr(options, letter);
-    if (!spec) {
+    char const *entry = letter == ':' ? nullptr : std::strchr(options, letter);
+    if (!entry) {
         complain(argv[0], ": illegal option -- ", letter);
         if (argv[index_][++position_] == '\0') {
             ++index_;
@@ -30,7 +30,7 @@ int OptionScanner::next(int argc, char *const *argv, char const *options) {
         }
         return '?';
     }
-    if (spec[1] == ':') {
+    if (entry[1] == ':') {
         if (argv[index_][position_ + 1] != '\0') {
             argument_ = &argv[index_++][position_ + 1];
         } else if (++index_ >= argc) {
