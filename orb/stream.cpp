@@ -115,7 +115,9 @@ ORB_istream &ORB_istream::readCountedBytes(void **buffer, unsigned int *length, 
     if (!orbstream::readLength(*this, count))
         return *this;
     *length = count;
-    if (count > max) {
+    // Whatever maximum the caller allows, a block beyond ORB_MAX_COUNTED
+    // is bad data, not something to collect in memory.
+    if (count > max || count > ORB_MAX_COUNTED) {
         // The bytes stay unread: the stream is finished anyway.
         setState(CODING_FAILED);
         return *this;

@@ -62,7 +62,8 @@ public:
     // A good stream pointing the wrong way is a coding failure.
     int readable();
     ORB_istream &readBytes(void *buffer, unsigned int length);
-    // Counted bytes: the length must not exceed max. With *buffer null the
+    // Counted bytes: the length must exceed neither max nor
+    // ORB_MAX_COUNTED. With *buffer null the
     // bytes go to a new block from alloc (operator new[] when null), owned
     // by the caller; a length of 0 leaves *buffer as it was.
     ORB_istream &readCountedBytes(void **buffer, unsigned int *length, unsigned int max,

@@ -1,10 +1,12 @@
 #include "ipc/sock.h"
 
 #include "ipc/session.h"
+#include "base/message.h"
 #include "platform/winerr.h"
 #include "tests/ipc/loopback_peer.h"
 #include "tests/support/handler.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -112,6 +114,21 @@ TEST(SOCK_Stream, RefusedConnectClosesAndLeavesHandleMinusOne) {
     SOCK_Stream t(closed, 2, 0);
     EXPECT_EQ("SOCK_Stream::SOCK_Stream: Connection refused\n", testing::internal::GetCapturedStderr());
     EXPECT_EQ(-1, t.handle());
+}
+
+// The connections report a failed socket call as the system error; it
+// must name the Sockets code and its text, not an errno or a stale error.
+TEST(SOCK_Stream, FailedConnectIsNamedByTheSystemError) {
+    INET_Addr closed = loopbackAt(peer::closedPort());
+    SOCK_Stream s;
+    win::SetLastError(win::ERROR_FILE_NOT_FOUND);
+    errno = EACCES;
+    EXPECT_EQ(-1, s.open(closed, 2, 0));
+    Message &m = Message::systemError();
+    EXPECT_EQ(int(win::WSAECONNREFUSED), m.number());
+    EXPECT_STREQ("Connection refused", m.text());
+    win::WSASetLastError(0);
+    errno = 0;
 }
 
 TEST(SOCK, BadTypeWritesPerrorLine) {

@@ -1,7 +1,9 @@
 #include "orb/args.h"
 
 #include "orb/obid.h"
+#include "base/msgids.h"
 #include "tests/orb/wire.h"
+#include "tests/support/handler.h"
 
 #include <string>
 #include <vector>
@@ -178,4 +180,75 @@ TEST(ORB_Args, PackedObjectArgumentCarriesTheImage) {
     ORB_Args owner(array, ORB_Args::OWNS_VALUES);
     owner.releaseAll();  // deletes the image through its virtual destructor
     EXPECT_EQ(nullptr, imageArg.value);
+}
+
+// A reply that goes bad at any argument fails the stream there; that
+// argument and every later one keep the caller's values, and no count on
+// the wire gets memory it did not bring.
+TEST(ORB_Args, HostileRepliesLeaveTheRemainingResultsAlone) {
+    Bytes goodInt = words({42});
+    Bytes goodText = xdrText("ok");
+    Bytes goodInts = words({1, 9});
+    Bytes goodTexts = words({1}) + xdrText("t");
+    Bytes goodId = words({1, 2, 3}) + xdrText("C") + words({4, 5});
+    struct {
+        char const *what;
+        Bytes bytes;
+        int read;  // arguments that arrive whole
+        bool imageMessage;
+    } cases[] = {
+        {"empty reply", Bytes{}, 0, false},
+        {"huge text length", goodInt + words({0xFFFFFFF0u, 0x41414141}), 1, false},
+        {"text cut", goodInt + words({6, 0x41414141}), 1, false},
+        {"huge int count", goodInt + goodText + words({0x7FFFFFFF, 1}), 2, false},
+        {"negative int count", goodInt + goodText + words({0xFFFFFFFFu, 1}), 2, false},
+        {"text count over the limit", goodInt + goodText + goodInts + words({uint32_t(ORB_MAX_SEQUENCE) + 1}),
+         3, false},
+        {"identity class name huge", goodInt + goodText + goodInts + goodTexts + words({1, 2, 3, 0xFFFFFFF0u}),
+         4, false},
+        {"image count huge", goodInt + goodText + goodInts + goodTexts + goodId + words({0xFFFFFFFFu, 1}), 5,
+         true},
+        {"image cut", goodInt + goodText + goodInts + goodTexts + goodId + words({64, 0x80000004u}), 5, true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HandlerGuard guard;
+        int number = -1;
+        String text("keep");
+        int one[] = {5};
+        ORB_Sequence<int> ints(one, 1);
+        ORB_Sequence<String> texts;
+        texts.add("keep");
+        OBID id;
+        PackedObject image(MemRecStream::DECODE);
+
+        ORB_IntArg intArg(2);
+        intArg.value = &number;
+        ORB_StringArg textArg(2);
+        textArg.value = &text;
+        ORB_IntSeqArg intsArg(2);
+        intsArg.value = &ints;
+        ORB_StringSeqArg textsArg(2);
+        textsArg.value = &texts;
+        ORB_Arg<OBID> idArg(2);
+        idArg.value = &id;
+        ORB_Arg<PackedObject> imageArg(2);
+        imageArg.value = &image;
+        ORB_AbstractArgument *array[] = {&intArg, &textArg, &intsArg, &textsArg, &idArg, &imageArg, nullptr};
+
+        DecodeStream in(c.bytes);
+        ORB_Args(array, 0).unmarshal(in, 2);
+        EXPECT_EQ(uint32_t(ORB_streamBase::CODING_FAILED), in.state());
+        EXPECT_EQ(c.read > 0 ? 42 : -1, number);
+        EXPECT_STREQ(c.read > 1 ? "ok" : "keep", text);
+        ASSERT_EQ(1, ints.length());
+        EXPECT_EQ(c.read > 2 ? 9 : 5, ints[0]);
+        ASSERT_EQ(1, texts.length());
+        EXPECT_STREQ(c.read > 3 ? "t" : "keep", texts[0]);
+        EXPECT_EQ(c.read > 4 ? 5u : 0u, id.extra());
+        EXPECT_EQ(0u, image.unread());
+        EXPECT_LE(image.capacity(), 64u << 10);
+        EXPECT_EQ(c.imageMessage ? std::vector<int>{ORB_MSG_PACKED_IMAGE} : std::vector<int>{},
+                  guard.numbers());
+    }
 }

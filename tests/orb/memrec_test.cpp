@@ -1,9 +1,13 @@
 #include "orb/memrec.h"
 
 #include "orb/obid.h"
+#include "orb/sequence.h"
 #include "base/msgids.h"
 #include "tests/orb/wire.h"
 #include "tests/support/handler.h"
+
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +148,60 @@ TEST_F(MemRecStreamTest, ReadFromRejectsBadCountsWithoutAllocating) {
         EXPECT_EQ(-1, stream.readFrom(source));
         EXPECT_NE(0u, stream.state() & ORB_streamBase::CODING_FAILED);
         EXPECT_LE(stream.capacity(), 64u << 10);
+    }
+}
+
+// The same limits hold when the lengths come out of a record: the record
+// layer hands over what the fragments hold and no more.
+TEST_F(MemRecStreamTest, HostileLengthsInsideARecordFailWithoutAllocating) {
+    struct {
+        char const *what;
+        uint32_t length;
+        std::function<void(MemRecStream &)> read;
+    } cases[] = {
+        {"text", 0xFFFFFFF0u,
+         [](MemRecStream &s) {
+             String text("keep");
+             s >> text;
+             EXPECT_STREQ("keep", text);
+         }},
+        {"text over the limit", ORB_MAX_STRING + 1, [](MemRecStream &s) { String text; s >> text; }},
+        {"sequence", 0x7FFFFFFFu,
+         [](MemRecStream &s) {
+             ORB_Sequence<String> texts;
+             s >> texts;
+             EXPECT_EQ(0, texts.length());
+         }},
+        {"counted bytes", 0xFFFFFFF0u,
+         [](MemRecStream &s) {
+             void *buffer = nullptr;
+             unsigned int length = 0;
+             s.readCountedBytes(&buffer, &length, 0xFFFFFFFFu);
+             EXPECT_EQ(nullptr, buffer);
+         }},
+        {"nested image", 0xFFFFFFF0u,
+         [](MemRecStream &s) {
+             PackedObject inner(MemRecStream::DECODE);
+             s >> inner;
+             EXPECT_LE(inner.capacity(), 64u << 10);
+         }},
+        {"identity", 0xFFFFFFF0u,
+         [](MemRecStream &s) {
+             OBID id;
+             s >> id;  // serial 1, host 2, time 3, then the class name's length
+         }},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemRecStream stream(MemRecStream::DECODE);
+        load(stream, words({LAST | 24, 1, 2, 3, c.length, 0x41414141, 0x41414141}));
+        ASSERT_EQ(0, stream.skipRecord());
+        if (std::string(c.what) != "identity") {
+            int skipped[3];  // an identity's first three words; others pass them
+            stream >> skipped[0] >> skipped[1] >> skipped[2];
+        }
+        c.read(stream);
+        EXPECT_NE(0u, stream.state() & ORB_streamBase::CODING_FAILED);
     }
 }
 

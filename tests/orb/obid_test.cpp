@@ -44,6 +44,55 @@ TEST(OBID, WordsAbove2To31SurviveTheWire) {
     EXPECT_EQ(0xFFFFFFFFu, id.extra());
 }
 
+// Serials count up from the process id in the high half, so they pass
+// 2^31 and reach all ones; each must come back as the same 32-bit word in
+// the wire form and in the text form.
+TEST(OBID, SerialsOfMinusOneAndAbove2To31RoundTrip) {
+    uint32_t serials[] = {0xFFFFFFFFu, 0x80000000u, 0xFFFF0000u, 0x7FFFFFFFu};
+    for (uint32_t serial : serials) {
+        SCOPED_TRACE(serial);
+        OBID id(serial, 1, 2, "C", 3, 4);
+        Bytes wire = words({serial, 1, 2}) + xdrText("C") + words({3, 4});
+        EncodeStream out;
+        out << id;
+        EXPECT_EQ(wire, out.bytes());
+
+        DecodeStream in(wire);
+        OBID back;
+        in >> back;
+        ASSERT_EQ(0u, in.state());
+        EXPECT_EQ(serial, back.serial());
+        EXPECT_EQ(0, back.compare(id));
+
+        OBID fromText;
+        ASSERT_EQ(0, fromText.fromString(id.asString()));
+        EXPECT_EQ(serial, fromText.serial());
+        EXPECT_EQ(0, fromText.compare(id));
+    }
+    OBID minusOne(0xFFFFFFFFu, 1, 2, "C", 3, 4), zero(0, 1, 2, "C", 3, 4);
+    EXPECT_LT(minusOne.compare(zero), 0);  // -1 comes just before 0
+}
+
+TEST(OBID, HostileWireFormsFailTheStream) {
+    struct {
+        char const *what;
+        Bytes bytes;
+    } cases[] = {
+        {"huge class name length", words({1, 2, 3, 0xFFFFFFF0u, 0x43000000})},
+        {"class name over the limit", words({1, 2, 3, ORB_MAX_STRING + 1, 0x43000000})},
+        {"class name cut", words({1, 2, 3, 9, 0x43000000})},
+        {"no extra word", words({1, 2, 3}) + xdrText("C") + words({4})},
+        {"nothing", Bytes{}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DecodeStream in(c.bytes);
+        OBID id;
+        in >> id;
+        EXPECT_EQ(uint32_t(ORB_streamBase::CODING_FAILED), in.state());
+    }
+}
+
 TEST(OBID, TruncatedWireFormFailsTheStream) {
     Bytes bytes = sampleWire();
     bytes.resize(bytes.size() - 2);

@@ -199,6 +199,23 @@ TEST(ORB_istream, CountedBytesAboveTheMaximumAreNotConsumed) {
     EXPECT_EQ(4u, in.position());
 }
 
+// A caller that allows any length still gets no block past the stream's
+// own limit, even when the peer really sends it: the count is refused
+// before a byte of it is read.
+TEST(ORB_istream, CountedBytesPastTheStreamLimitAreRefusedWhateverTheMaximum) {
+    Bytes bytes = words({ORB_MAX_COUNTED + 4});
+    bytes.resize(4 + ORB_MAX_COUNTED + 4, 0xAB);
+    DecodeStream in(bytes);
+    void *buffer = nullptr;
+    unsigned int length = 0;
+    allocations = 0;
+    in.readCountedBytes(&buffer, &length, 0xFFFFFFFFu, countingAlloc);
+    EXPECT_EQ(uint32_t(ORB_streamBase::CODING_FAILED), in.state());
+    EXPECT_EQ(nullptr, buffer);
+    EXPECT_EQ(0, allocations);
+    EXPECT_EQ(4u, in.position());
+}
+
 TEST(ORB_istream, CountedBytesAllocateWithTheCallersFunction) {
     DecodeStream in(words({3, 0x78797A00}));
     void *buffer = nullptr;
