@@ -22,6 +22,11 @@ class VyVar;
 //      if ($?tcsh) eval 'setenv NAME $'"'"'...'"'"'';
 //    which tcsh reads back exactly ($'...' with \n, \\, \041 and \047) and
 //    /bin/csh, which has no such quoting, skips.
+// And two limits of /bin/csh: a line of command substitution output longer
+// than about 4 KB makes it drop all of them, so a csh line that would come
+// near that is written as pieces built up in the shell variables _vyenv and
+// _vypart (unset at the end); a value longer than 8000 bytes, more than any
+// word csh holds, is for tcsh only as a newline is.
 
 // The value's text with the quoting above; csh non-zero for the csh rules.
 void quoteValue(String const &value, int csh);

@@ -67,3 +67,43 @@ TEST(Printers, CompareByName) {
     EXPECT_GT(compareByName(l, u), 0);
     EXPECT_EQ(0, compareByName(u, c));
 }
+
+// /bin/csh drops all of its command substitution output when one line is
+// longer than about 4 KB, so a long value comes in pieces of 400 bytes,
+// never cut inside a UTF-8 sequence.
+TEST(Printers, LongCshValuesComeInPieces) {
+    std::string plain(1000, 'x');
+    Printed p = print(printCshExport, "Vy_x", (plain + std::string(3000, 'y')).c_str());
+    std::string expected = "set _vyenv='" + plain.substr(0, 400) + "';\n";
+    for (int i = 1; i < 10; ++i) {
+        std::string piece = i < 2 ? plain.substr(0, 400) : i == 2 ? std::string(200, 'x') + std::string(200, 'y')
+                                                                  : std::string(400, 'y');
+        expected += "set _vypart='" + piece + "'; set _vyenv=$_vyenv:q$_vypart:q;\n";
+    }
+    expected += "setenv Vy_x $_vyenv:q; unset _vyenv _vypart;\n";
+    EXPECT_EQ(expected, p.out);
+    EXPECT_EQ("", p.err);
+
+    std::string euros = "ab";
+    while (euros.size() < 4200) euros += "\xe2\x82\xac";
+    p = print(printCsh, "Vy_x", euros.c_str());
+    EXPECT_EQ(0u, p.out.find("set _vyenv='" + euros.substr(0, 398) + "';\nset _vypart='" + euros.substr(398, 399) + "';"))
+        << p.out.substr(0, 900);
+    EXPECT_NE(std::string::npos, p.out.find("\nset Vy_x=$_vyenv:q; unset _vyenv _vypart;\n"));
+
+    // A short line keeps the one-line form, quoting and all.
+    std::string bangs;
+    for (int i = 0; i < 1980; ++i) bangs += "\\!";
+    p = print(printCsh, "Vy_x", std::string(1980, '!').c_str());
+    EXPECT_TRUE("set Vy_x='" + bangs + "';\n" == p.out) << p.out.substr(0, 200);
+}
+
+// Longer than any word /bin/csh holds: for tcsh only, like a newline.
+TEST(Printers, HugeCshValuesForTcshOnly) {
+    Printed p = print(printCshExport, "Vy_x", std::string(8001, 'w').c_str());
+    EXPECT_EQ(0u, p.out.find("if ($?tcsh) eval 'set _vyenv=$'\"'\"'" + std::string(400, 'w') + "'\"'\"'';\n"));
+    EXPECT_NE(std::string::npos, p.out.find("\nif ($?tcsh) eval 'setenv Vy_x $_vyenv:q; unset _vyenv _vypart';\n"));
+    EXPECT_EQ("vyenv: Vy_x: its value is longer than /bin/csh takes; only tcsh takes it from csh output\n", p.err);
+    p = print(printSh, "Vy_x", std::string(8001, 'w').c_str());
+    EXPECT_EQ("Vy_x='" + std::string(8001, 'w') + "';\n", p.out);
+}

@@ -135,6 +135,39 @@ TEST_F(VyenvTest, ComposedAndSortedByBytes) {
     EXPECT_EQ("Vy_B", names.front());
 }
 
+// Process variables in any case of the prefix, with their modes, then the
+// site file and the user file under the store rules; lines longer than any
+// reading buffer stay whole.
+TEST_F(VyenvTest, ProcessVariablesFilesAndModes) {
+    std::string longValue(700, 'v');
+    longValue += "Vy_tail=cut";
+    dir_.write("inst/etc/vyenv",
+               "Vy_p1=site\nVy_p2=site\nVy_p3=site\nVy_p4=site\nVy_ro=site;RO\nVy_pw=site;PW\nVy_rw=site\n");
+    dir_.write("home/VeyraUserEnv.txt",
+               "Vy_ro=user\nVy_pw=user;PO\nVy_rw=user\nVy_long=" + longValue + ";RO\n#" + std::string(600, 'c') +
+                   "\nVy_after=1\n");
+    std::string env = "VY_P1=proc Vy_P2='proc;RO' vY_p3='proc;PW' vy_p4='proc;PO' Vy_Home_Dir=y";
+    Result r = run({"-Vy_long=switch", "-Vy_p3=switch"}, env);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    for (char const *line : {"Vy_p1='site';", "Vy_p2='proc';", "Vy_p3='switch';", "Vy_p4='proc';",
+                             "Vy_home_dir='y';", "Vy_ro='site';", "Vy_pw='user';", "Vy_rw='user';", "Vy_after='1';"})
+        EXPECT_TRUE(r.has(line)) << line;  // site PW gives way to user PO only
+    EXPECT_TRUE(r.has("Vy_long='" + longValue + "';"));  // RO: the switch changes nothing
+    EXPECT_EQ(std::string::npos, ("\n" + r.out).find("\nVy_tail"));
+
+    // "VeyraUserEnv" in any case names the user file; empty, there is none.
+    dir_.write("other.env", "Vy_other=yes\n");
+    for (std::string name : {"VeyraUserEnv", "VEYRAUSERENV", "veyrauserenv"}) {
+        Result named = run({}, name + "=" + quoted(dir_.native() + "/other.env"));
+        EXPECT_TRUE(named.has("Vy_other='yes';")) << name;
+        EXPECT_TRUE(named.has("Vy_rw='site';")) << name;
+    }
+    Result none = run({}, "VeyraUserEnv=");
+    EXPECT_TRUE(none.has("Vy_rw='site';"));
+    EXPECT_EQ(std::string::npos, none.out.find("Vy_other"));
+}
+
 TEST_F(VyenvTest, EnvironmentSwitches) {
     expectEachPrints({
         {{"+Vy_win_editor"}, "Vy_win_editor='1';"},
@@ -233,12 +266,21 @@ protected:
         VyenvTest::SetUp();
         values_ = {"O'Neil", "a!b", "!x", "x!", "!!", "a\\b", "ends\\", "\\!", "$HOME ${x} `date`",
                    "  lead  trail  ", "tab\there", "say \"hi\"", "", "semi;colon %s %d", "*.c ?",
-                   "two\nlines", "\n", "last\n", "it's\n!x \\"};
+                   "two\nlines", "\n", "last\n", "it's\n!x \\",
+                   // longer than a line of csh's command substitution: built up in pieces
+                   std::string(5000, 'L'), repeated("'!\\", 1500), repeated("\xe2\x82\xac", 2000),
+                   // longer than any word of /bin/csh, and one with newlines in pieces: tcsh only
+                   std::string(9000, 'W'), repeated("a\n'!", 1500)};
         std::vector<std::string> args;
         for (size_t i = 0; i < values_.size(); ++i) args.push_back("-Vy_r" + std::to_string(i) + "=" + values_[i]);
         writeLauncher(args);
     }
-    bool hasNewline(size_t i) const { return values_[i].find('\n') != std::string::npos; }
+    bool tcshOnly(size_t i) const { return values_[i].find('\n') != std::string::npos || values_[i].size() > 8000; }
+    static std::string repeated(std::string const &piece, int n) {
+        std::string out;
+        while (n-- > 0) out += piece;
+        return out;
+    }
     std::vector<std::string> values_;
 };
 
@@ -273,7 +315,7 @@ TEST_F(ShellRoundTrip, CshFamily) {
         std::string expected;
         for (size_t i = 0; i < values_.size(); ++i) {
             script += "printenv Vy_r" + std::to_string(i) + "\necho ===\n";
-            if (tcsh || !hasNewline(i)) expected += values_[i] + "\n";
+            if (tcsh || !tcshOnly(i)) expected += values_[i] + "\n";
             expected += "===\n";
         }
         // set form, copied into the environment with :q
@@ -282,16 +324,16 @@ TEST_F(ShellRoundTrip, CshFamily) {
             std::string n = "Vy_r" + std::to_string(i);
             script += "unsetenv " + n + "\nif ($?" + n + ") then\nsetenv " + n + " $" + n + ":q\nendif\nprintenv " +
                       n + "\necho ===\n";
-            if (tcsh || !hasNewline(i)) expected += values_[i] + "\n";
+            if (tcsh || !tcshOnly(i)) expected += values_[i] + "\n";
             expected += "===\n";
         }
         dir_.write("check.csh", script);
         Result r = shell(std::string(sh) + " -f '" + dir_.native() + "/check.csh'");
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ(expected, r.out);
-        // Each value with a newline is named on the error stream, once per run.
+        // Each value for tcsh only is named on the error stream, once per run.
         size_t notes = 0;
-        for (size_t at = 0; (at = r.err.find("holds a newline", at)) != std::string::npos; ++at) ++notes;
-        EXPECT_EQ(2u * 4u, notes) << r.err;
+        for (size_t at = 0; (at = r.err.find("only tcsh takes it", at)) != std::string::npos; ++at) ++notes;
+        EXPECT_EQ(2u * 6u, notes) << r.err;
     }
 }
