@@ -407,6 +407,17 @@ void CustomInput::checkEnd(char const *end) {
 
 namespace {
 
+// The end of every number conversion: a field without digits, one with
+// characters after the number, and one out of range are all field errors.
+void finishNumber(CustomInput &in, char const *end, bool overflow) {
+    if (end == in.fieldText())
+        in.fieldError(0);
+    else
+        in.checkEnd(end);
+    if (in.good() && overflow)
+        in.fieldError(0);
+}
+
 int numberBase(std::ios::fmtflags flags) {
     switch (flags & std::ios::basefield) {
     case std::ios::oct: return 8;
@@ -424,13 +435,8 @@ long CustomInput::getLong() {
     char *end = nullptr;
     errno = 0;
     long value = strtol(fieldText_, &end, numberBase(flags()));
-    int overflow = errno == ERANGE;
-    if (end == fieldText_)
-        fieldError(0);
-    else
-        checkEnd(end);
-    if (good() && overflow)
-        fieldError(0);
+    bool overflow = errno == ERANGE;
+    finishNumber(*this, end, overflow);
     return value;
 }
 
@@ -448,13 +454,8 @@ unsigned long CustomInput::getUnsignedLong() {
     char *end = nullptr;
     errno = 0;
     unsigned long value = strtoul(fieldText_, &end, numberBase(flags()));
-    int overflow = errno == ERANGE;
-    if (end == fieldText_)
-        fieldError(0);
-    else
-        checkEnd(end);
-    if (good() && overflow)
-        fieldError(0);
+    bool overflow = errno == ERANGE;
+    finishNumber(*this, end, overflow);
     return value;
 }
 
@@ -462,13 +463,8 @@ double CustomInput::getDouble() {
     char *end = nullptr;
     errno = 0;
     double value = strtod(fieldText_, &end);
-    int overflow = errno == ERANGE && std::fabs(value) == HUGE_VAL;
-    if (end == fieldText_)
-        fieldError(0);
-    else
-        checkEnd(end);
-    if (good() && overflow)
-        fieldError(0);
+    bool overflow = errno == ERANGE && std::fabs(value) == HUGE_VAL;
+    finishNumber(*this, end, overflow);
     return value;
 }
 

@@ -35,12 +35,12 @@ void writeTcshEscaped(char const *begin, char const *end) {
     }
 }
 
-// The csh rules of quoteValue over a part of the text.
-void writeCshQuoted(char const *begin, char const *end) {
+// The quoting of quoteValue over a part of the text.
+void writeQuoted(char const *begin, char const *end, int csh) {
     for (char const *c = begin; c < end; ++c) {
         if (*c == '\'')
             std::fputs("'\"'\"'", stdout);
-        else if (*c == '!')
+        else if (csh && *c == '!')
             std::fputs("\\!", stdout);
         else
             std::fputc(*c, stdout);
@@ -87,7 +87,7 @@ void printCshPieces(VyVar const &var, bool exported, bool tcshOnly) {
         if (tcshOnly)
             writeTcshEscaped(begin, stop);
         else
-            writeCshQuoted(begin, stop);
+            writeQuoted(begin, stop, 1);
         std::fputs(close, stdout);
         if (!first) std::fputs("; set _vyenv=$_vyenv:q$_vypart:q", stdout);
         std::fputs(tcshOnly ? "';\n" : ";\n", stdout);
@@ -132,14 +132,8 @@ bool printedInPieces(VyVar const &var, bool exported) {
 }  // namespace
 
 void quoteValue(String const &value, int csh) {
-    for (char const *c = value; *c; ++c) {
-        if (*c == '\'')
-            std::fputs("'\"'\"'", stdout);
-        else if (csh && *c == '!')
-            std::fputs("\\!", stdout);
-        else
-            std::fputc(*c, stdout);
-    }
+    char const *text = value;
+    writeQuoted(text, text + std::strlen(text), csh);
 }
 
 void printSh(VyVar const &var) {
