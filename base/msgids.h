@@ -1,7 +1,8 @@
 #pragma once
 
-// Message numbers, one list per module: module * 1000 + index within the
-// module. Texts of module 1 are built in; the others come from message files.
+// Message numbers of modules 10 (general) and 11 (foundation library):
+// module * 1000 + index within the module. Their texts come from the
+// modules' message files.
 
 // Module 10: general.
 enum GeneralMessageId {
@@ -67,17 +68,6 @@ enum BaseMessageId {
     OPT_MSG_TYPE_PATHNAME = 11054,
 };
 
-// Modules 112 (repository model) and 115 (client context) get their
-// lists with those libraries.
-
-// Module 120: ORB.
-enum OrbMessageId {
-    // streams, identities, arguments
-    ORB_MSG_BAD_IDENTITY = 120015,    // identifier text
-    ORB_MSG_ARGUMENTS = 120018,       // arguments could not be coded
-    ORB_MSG_BUFFER_MEMORY = 120023,   // memory record could not grow
-    ORB_MSG_PACKED_IMAGE = 120025,    // section missing or image not carried
-    ORB_MSG_MARSHAL = 120035,         // bad data on the wire
-    ORB_MSG_NIL_ARGUMENT = 120038,    // parameter name
-    // sockets, reactor, log
-};
+// The other modules keep their lists next to the code that raises them:
+// module 1 in base/msgmodule.h, 120 in orb/orbmsgs.h, 112 and 115 with the
+// repository model and the client context.

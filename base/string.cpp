@@ -1,5 +1,6 @@
 #include "base/string.h"
 
+#include "base/compiler.h"
 #include "base/exchandler.h"
 #include "base/msgids.h"
 #include "platform/chartype.h"
@@ -27,15 +28,18 @@ struct StringStatics {
     constexpr StringStatics()
         : emptyText{0},
           emptyBuffer(StringBuffer::SharedEmpty{}, emptyText, 2),
-          empty(&emptyBuffer, String::Adopt{}) {}
+          empty(buffer(), String::Adopt{}) {}
     // The buffer outlives everything; emptyString is released.
     ~StringStatics() {}
 
     static void share(StringBuffer *&slot);
+    // Through a call: clang takes a named member of the anonymous union for
+    // the union itself, not yet initialised, and warns.
+    constexpr StringBuffer *buffer() { return &emptyBuffer; }
 };
 
 namespace {
-__constinit StringStatics stringStatics;
+VY_CONSTINIT StringStatics stringStatics;
 }
 
 String const &emptyString = stringStatics.empty;
@@ -149,7 +153,7 @@ StringBuffer::StringBuffer(char *storage, unsigned int size)
 StringBuffer &StringBuffer::operator=(StringBuffer const &other) {
     if (this == &other)
         return *this;
-    chars_ = static_cast<char *>(checkedRealloc(chars_, checkedSize(uint64_t(other.length_) + 1)));
+    resize(other.length_);
     length_ = other.length_;
     std::memcpy(chars_, other.chars_, length_);
     chars_[length_] = '\0';
@@ -157,7 +161,22 @@ StringBuffer &StringBuffer::operator=(StringBuffer const &other) {
 }
 
 StringBuffer::~StringBuffer() {
-    std::free(chars_);
+    if (!charsInline())
+        std::free(chars_);
+}
+
+StringBuffer *StringBuffer::make(char const *text, unsigned int n) {
+    void *block = checkedMalloc(checkedSize(uint64_t(sizeof(StringBuffer)) + n + 1));
+    StringBuffer *buffer = new (block) StringBuffer(Inline{}, n);
+    if (text && n)
+        std::memcpy(buffer->chars_, text, n);
+    buffer->chars_[n] = '\0';
+    return buffer;
+}
+
+void StringBuffer::destroy(StringBuffer *buffer) {
+    buffer->~StringBuffer();
+    std::free(buffer);
 }
 
 uint32_t StringBuffer::hash() const {
@@ -169,6 +188,13 @@ uint32_t hashChars(char const *text) {
     for (char const *p = text; *p; ++p)
         h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
     return h;
+}
+
+bool sameIgnoringCase(char const *a, char const *b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
 }
 
 namespace {
@@ -186,7 +212,18 @@ bool insideOf(char const *text, char const *chars, unsigned int length, size_t &
 }  // namespace
 
 void StringBuffer::resize(unsigned int newLength) {
-    chars_ = static_cast<char *>(checkedRealloc(chars_, checkedSize(uint64_t(newLength) + 1)));
+    unsigned int size = checkedSize(uint64_t(newLength) + 1);
+    if (!charsInline()) {
+        chars_ = static_cast<char *>(checkedRealloc(chars_, size));
+        return;
+    }
+    // The characters in the buffer's own allocation hold at least
+    // length_ + 1 bytes: a shorter text stays there, a longer one moves out.
+    if (newLength <= length_)
+        return;
+    char *moved = static_cast<char *>(checkedMalloc(size));
+    std::memcpy(moved, chars_, length_ + 1);
+    chars_ = moved;
 }
 
 void StringBuffer::append(char const *text, unsigned int n) {
@@ -276,24 +313,27 @@ String::String(char const *text) {
         StringStatics::share(buffer_);
         return;
     }
-    buffer_ = new StringBuffer(text);
+    buffer_ = StringBuffer::make(text, checkedSize(std::strlen(text)));
     ++buffer_->count_;
 }
 
 String::String(SubString const &view) {
-    unsigned int n = static_cast<unsigned int>(view.length());
-    char *storage = static_cast<char *>(checkedMalloc(checkedSize(uint64_t(n) + 1)));
-    std::memcpy(storage, view.chars(), n);
-    storage[n] = '\0';
-    buffer_ = new StringBuffer(storage, n + 1);
+    buffer_ = StringBuffer::make(view.chars(), static_cast<unsigned int>(view.length()));
+    ++buffer_->count_;
+}
+
+String::String(char const *text, unsigned int n) {
+    if (n == 0) {
+        StringStatics::share(buffer_);
+        return;
+    }
+    buffer_ = StringBuffer::make(text, n);
     ++buffer_->count_;
 }
 
 String::String(char c, unsigned int n) {
-    char *storage = static_cast<char *>(checkedMalloc(checkedSize(uint64_t(n) + 1)));
-    std::memset(storage, c, n);
-    storage[n] = '\0';
-    buffer_ = new StringBuffer(storage, n + 1);
+    buffer_ = StringBuffer::make(nullptr, n);
+    std::memset(buffer_->chars_, c, n);
     ++buffer_->count_;
 }
 
@@ -325,7 +365,7 @@ String &String::operator=(char c) {
 
 void String::makeUnique() {
     if (buffer_->count_ > 1) {
-        StringBuffer *copy = new StringBuffer(*buffer_);
+        StringBuffer *copy = StringBuffer::make(buffer_->chars_, buffer_->length_);
         --buffer_->count_;
         buffer_ = copy;
         ++buffer_->count_;
@@ -375,13 +415,23 @@ void String::truncate(unsigned int n) {
     buffer_->chars_[n] = '\0';
 }
 
-SubString String::operator()(Range const &range) const {
+SubString String::operator()(Range const &range) {
     if (range.length() < 0)
         rangeError(range);
     return SubString(*this, range);
 }
 
-SubString String::operator()(int start, int length) const {
+SubString String::operator()(int start, int length) {
+    return (*this)(Range(start, length));
+}
+
+SubString const String::operator()(Range const &range) const {
+    if (range.length() < 0)
+        rangeError(range);
+    return SubString(*this, range);
+}
+
+SubString const String::operator()(int start, int length) const {
     return (*this)(Range(start, length));
 }
 
@@ -433,8 +483,22 @@ void String::rangeError(Range const &range) const {
 // SubString
 
 SubString::SubString(String const &string, Range const &range)
-    : string_(const_cast<String *>(&string)), start_(range.start()), length_(range.length()) {
+    : string_(&string), target_(nullptr), start_(range.start()), length_(range.length()) {
     checkRange();
+}
+
+SubString::SubString(String &string, Range const &range)
+    : string_(&string), target_(&string), start_(range.start()), length_(range.length()) {
+    checkRange();
+}
+
+String &SubString::target() const {
+    if (!target_) {
+        std::fputs("SubString: the view of a const String cannot be written\n", stderr);
+        std::fflush(stderr);
+        fatalEnd();
+    }
+    return *target_;
 }
 
 void SubString::checkRange() const {
@@ -512,18 +576,20 @@ int collateN(char const *a, char const *b, unsigned int n) {
 }
 
 SubString &SubString::operator=(String const &text) {
+    String &viewed = target();
     StringBuffer *source = text.buffer_;  // may be the viewed String's own
-    string_->makeUnique();
-    string_->buffer_->replace(Range(start_, length_), source->chars(), source->length());
+    viewed.makeUnique();
+    viewed.buffer_->replace(Range(start_, length_), source->chars(), source->length());
     return *this;
 }
 
 SubString &SubString::operator=(char const *text) {
+    String &viewed = target();
     if (!text)
         text = "";
     unsigned int n = static_cast<unsigned int>(std::strlen(text));
-    string_->makeUnique();
-    string_->buffer_->replace(Range(start_, length_), text, n);
+    viewed.makeUnique();
+    viewed.buffer_->replace(Range(start_, length_), text, n);
     return *this;
 }
 
@@ -567,14 +633,17 @@ bool operator!=(SubString const &a, SubString const &b) { return a.compare(b) !=
 
 namespace {
 
+// Built in place, without a scratch copy; the text ends at the first NUL of
+// either part, as String(char const *) of the joined bytes would.
 String join(char const *a, unsigned int na, char const *b, unsigned int nb) {
-    unsigned int size = checkedSize(uint64_t(na) + nb + 1);
-    char *scratch = static_cast<char *>(checkedMalloc(size));
-    std::memcpy(scratch, a, na);
-    std::memcpy(scratch + na, b, nb);
-    scratch[na + nb] = '\0';
-    String result(scratch);
-    std::free(scratch);
+    unsigned int la = static_cast<unsigned int>(strnlen(a, na));
+    unsigned int lb = la < na ? 0 : static_cast<unsigned int>(strnlen(b, nb));
+    if (la + lb == 0)
+        return String();
+    String result('\0', checkedSize(uint64_t(la) + lb));
+    char *chars = result.uniqueChars();
+    std::memcpy(chars, a, la);
+    std::memcpy(chars + la, b, lb);
     return result;
 }
 

@@ -23,8 +23,12 @@ void *checkedRealloc(void *memory, unsigned int size);
 // and returns, else prints the pending messages and aborts.
 void outOfMemory();
 
-// The counted body of a String. Storage is always exactly length + 1 bytes
-// and always NUL-terminated at length; there is no spare capacity.
+// The counted body of a String. Storage is always at least length + 1 bytes
+// and always NUL-terminated at length; there is no spare capacity beyond
+// what a shortened text leaves. A String makes its buffers with the
+// characters in the same allocation, right after the counts, so that a
+// text costs one allocation; the characters move to storage of their own
+// when the text first grows.
 class StringBuffer {
 public:
     StringBuffer();
@@ -59,6 +63,16 @@ private:
     // starts above 0 so that no release ever brings it down to 0.
     constexpr StringBuffer(SharedEmpty, char *text, uint32_t count)
         : count_(count), length_(0), chars_(text) {}
+    struct Inline {};
+    StringBuffer(Inline, unsigned int length)
+        : count_(0), length_(length), chars_(reinterpret_cast<char *>(this + 1)) {}
+    // A buffer of one allocation holding n bytes of text (left for the
+    // caller to fill when text is null) and a NUL, count 0; String's only
+    // way of making one, undone by destroy().
+    static StringBuffer *make(char const *text, unsigned int n);
+    static void destroy(StringBuffer *buffer);
+    bool charsInline() const { return chars_ == reinterpret_cast<char const *>(this + 1); }
+    // Storage for newLength + 1 bytes that keeps the present characters.
     void resize(unsigned int newLength);
 
     uint32_t count_;
@@ -77,6 +91,9 @@ public:
     String(char const *text);
     String(String const &other) : buffer_(other.buffer_) { ++buffer_->count_; }
     String(SubString const &view);
+    // The n bytes at text, which must hold them; n = 0 shares the empty
+    // buffer.
+    String(char const *text, unsigned int n);
     // n copies of c; a buffer of its own even for n = 0.
     String(char c, unsigned int n);
     ~String() { release(buffer_); }
@@ -131,9 +148,12 @@ public:
     void truncate(unsigned int n);
 
     // The view of a range; a negative length is fatal (11004), a range
-    // beyond the text too (11003).
-    SubString operator()(Range const &range) const;
-    SubString operator()(int start, int length) const;
+    // beyond the text too (11003). The view of a const String only reads:
+    // it cannot be assigned to, and a copy of it stays read-only.
+    SubString operator()(Range const &range);
+    SubString operator()(int start, int length);
+    SubString const operator()(Range const &range) const;
+    SubString const operator()(int start, int length) const;
 
     // First c at or after start, last c at or before start; -1 when none.
     int index(char c, unsigned int start = 0) const;
@@ -164,7 +184,7 @@ private:
     }
     static void release(StringBuffer *buffer) {
         if (--buffer->count_ == 0)
-            delete buffer;
+            StringBuffer::destroy(buffer);
     }
 
     StringBuffer *buffer_;  // never null; its count includes this handle
@@ -176,9 +196,14 @@ private:
 extern String const &emptyString;
 
 // A view of part of a String; valid while that String lives unchanged.
+// A view taken from a const String reads only, and so does every copy of
+// it: const holds through the view.
 class SubString {
 public:
+    // A view that reads only.
     SubString(String const &string, Range const &range);
+    // A view through which the String may be overwritten.
+    SubString(String &string, Range const &range);
     SubString(SubString const &other) = default;
 
     int compare(char const *text) const;
@@ -190,7 +215,8 @@ public:
     int collate(SubString const &other) const;
 
     // Overwrites the viewed characters of the String, which grows or
-    // shrinks by the difference.
+    // shrinks by the difference. Through a view that reads only, this is a
+    // fault of the caller: the process ends as on a bad index.
     SubString &operator=(String const &text);
     SubString &operator=(char const *text);
     // Also replaces characters (by the other view's); copying a view is
@@ -201,14 +227,18 @@ public:
     int length() const { return length_; }
     char const *chars() const { return string_->chars() + start_; }
     String const &string() const { return *string_; }
+    bool writable() const { return target_ != nullptr; }
 
     // viewed[whole(start:length)]
     void debugPrint(std::ostream &os) const;
 
 private:
     void checkRange() const;
+    // The String to write to; fatal for a view that reads only.
+    String &target() const;
 
-    String *string_;  // borrowed
+    String const *string_;  // borrowed
+    String *target_;        // the same String when writable, else null
     int32_t start_;
     int32_t length_;
 };
@@ -273,3 +303,8 @@ int collateN(char const *a, char const *b, unsigned int n);
 
 // The hash of a plain text, the same as StringBuffer::hash().
 uint32_t hashChars(char const *text);
+
+// Whether two plain texts are equal ignoring letter case, byte by byte
+// with the C library's lower-case conversion of the current locale, as the
+// original file system compared names.
+bool sameIgnoringCase(char const *a, char const *b);

@@ -1,5 +1,8 @@
 # One wrapper per target kind: every library, program and test gets the
-# same warnings, the sanitizer switch and a vy:: alias.
+# same warnings, the sanitizer switch and a vy:: alias; libraries and
+# programs are held to the layer order (VyLayers.cmake).
+
+include(${CMAKE_CURRENT_LIST_DIR}/VyLayers.cmake)
 
 if(VY_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
@@ -9,21 +12,63 @@ endif()
 
 function(vy_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VY_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
-# vy_library(name SOURCES a.cpp b.cpp DEPS vy::base)
+# vy_library(name [OBJECT] [LAYER layer] SOURCES a.cpp b.cpp DEPS vy::base)
+# makes vy_<name>, alias vy::<name>, of the layer <name> unless LAYER names
+# another; a dependency on a library of a higher layer stops the configure.
+#
+# OBJECT is for classes that register themselves from static initialisers:
+# a static archive would leave their objects out of every program, since
+# nothing names them. Every target that links an OBJECT library, directly
+# or through other libraries, gets each of its object files once.
+#
+# Without sources (a layer whose files are still to come) the library is
+# only its links, so that its users can name it already.
 function(vy_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(vy_${name} STATIC ${A_SOURCES})
+  cmake_parse_arguments(A "OBJECT" "LAYER" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_LAYER)
+    set(A_LAYER ${name})
+  endif()
+  vy_check_layer(${name} ${A_LAYER} ${A_DEPS})
+  set(includes ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(NOT A_SOURCES)
+    add_library(vy_${name} INTERFACE)
+    target_include_directories(vy_${name} INTERFACE ${includes})
+    target_link_libraries(vy_${name} INTERFACE ${A_DEPS})
+  elseif(A_OBJECT)
+    # A plain OBJECT library hands its objects only to the targets that
+    # link it directly; the interface library in front passes them on to
+    # every user, and the link line keeps each object once.
+    add_library(vy_${name}_objects OBJECT ${A_SOURCES})
+    target_include_directories(vy_${name}_objects PUBLIC ${includes})
+    target_link_libraries(vy_${name}_objects PUBLIC ${A_DEPS})
+    vy_warnings(vy_${name}_objects)
+    add_library(vy_${name} INTERFACE)
+    target_link_libraries(vy_${name} INTERFACE
+      vy_${name}_objects $<TARGET_OBJECTS:vy_${name}_objects>)
+  else()
+    add_library(vy_${name} STATIC ${A_SOURCES})
+    target_include_directories(vy_${name} PUBLIC ${includes})
+    target_link_libraries(vy_${name} PUBLIC ${A_DEPS})
+    vy_warnings(vy_${name})
+  endif()
   add_library(vy::${name} ALIAS vy_${name})
-  target_include_directories(vy_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  target_link_libraries(vy_${name} PUBLIC ${A_DEPS})
-  vy_warnings(vy_${name})
 endfunction()
 
-# vy_program(name SOURCES main.cpp DEPS vy::environ)
+# vy_program(name [LAYER layer] SOURCES main.cpp DEPS vy::environ): a
+# program of the top layer (tool) unless LAYER names another; the stub
+# generator is vy_program(vy_stubgen LAYER stubgen ...) and links nothing
+# of the project.
 function(vy_program name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "LAYER" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_LAYER)
+    set(A_LAYER tool)
+  endif()
+  vy_check_layer(${name} ${A_LAYER} ${A_DEPS})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   vy_warnings(${name})
@@ -39,5 +84,39 @@ function(vy_test name)
   target_compile_definitions(${name}_tests PRIVATE
     VY_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VY_BINARY_DIR="${PROJECT_BINARY_DIR}")
   vy_warnings(${name}_tests)
+  # Tests assign objects to themselves on purpose, to show they stay whole.
+  target_compile_options(${name}_tests PRIVATE
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-self-assign-overloaded>)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# vy_generate(sources levels/config.cls ...): the stubs of each description
+# (a path below this folder), which the stub generator writes into the same
+# path of the build tree: levels/config.cls gives config.h, config.cpp,
+# oconfig.h and oconfig.cpp there, included as "model/levels/config.h".
+# Appends the generated .cpp files to the list <sources>. A description's
+# stubs are written again when it or the generator changes; stubgen/ is
+# added before every layer, so the generator is known here once it exists.
+function(vy_generate var)
+  if(NOT TARGET vy_stubgen)
+    message(FATAL_ERROR "vy_generate(${ARGN}): the stub generator is not built (stubgen/)")
+  endif()
+  set(generated ${${var}})
+  foreach(description IN LISTS ARGN)
+    get_filename_component(stem ${description} NAME_WE)
+    get_filename_component(sub ${description} DIRECTORY)
+    set(out ${CMAKE_CURRENT_BINARY_DIR})
+    if(sub)
+      set(out ${out}/${sub})
+    endif()
+    set(files ${out}/${stem}.h ${out}/${stem}.cpp ${out}/o${stem}.h ${out}/o${stem}.cpp)
+    add_custom_command(OUTPUT ${files}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+      COMMAND vy_stubgen -o ${out} ${CMAKE_CURRENT_SOURCE_DIR}/${description}
+      DEPENDS vy_stubgen ${CMAKE_CURRENT_SOURCE_DIR}/${description}
+      COMMENT "Generating the stubs of ${description}"
+      VERBATIM)
+    list(APPEND generated ${out}/${stem}.cpp ${out}/o${stem}.cpp)
+  endforeach()
+  set(${var} ${generated} PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,6 @@
 #include "orb/memrec.h"
 
+#include "orb/orbmsgs.h"
 #include "orb/streamimpl.h"
 #include "base/exchandler.h"
 #include "base/msgids.h"

@@ -1,10 +1,10 @@
 #include "orb/obid.h"
 
+#include "orb/orbmsgs.h"
 #include "orb/stream.h"
 #include "orb/streamimpl.h"
 #include "base/exchandler.h"
 #include "base/idcodec.h"
-#include "base/msgids.h"
 #include "environ/host.h"
 #include "platform/files.h"
 

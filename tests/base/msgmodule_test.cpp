@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -36,6 +38,49 @@ PathName fileInFolder(int module) {
 
 PathName shippedFile(int module) {
     return ShippedMessages::shipped(module);
+}
+
+// One module's list of message numbers: an enum named ...MessageId.
+struct NumberList {
+    std::string where;  // header below the source tree, then the enum
+    std::vector<int> numbers;
+};
+
+// The lists in every header of every layer's folder, wherever a module
+// keeps its own, sorted by header.
+std::vector<NumberList> declaredLists() {
+    namespace fs = std::filesystem;
+    std::regex list("enum (\\w+MessageId) \\{([^}]*)\\}");
+    std::regex number("=\\s*([0-9]+)");
+    std::vector<NumberList> lists;
+    std::istringstream layers(VY_LAYERS);
+    for (std::string layer; layers >> layer;) {
+        fs::path folder = fs::path(VY_SOURCE_DIR) / layer;
+        if (!fs::is_directory(folder))
+            continue;
+        for (auto &entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.path().extension() != ".h")
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream all;
+            all << in.rdbuf();
+            std::string text = all.str();
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), list);
+                 it != std::sregex_iterator(); ++it) {
+                NumberList l;
+                l.where = entry.path().lexically_relative(VY_SOURCE_DIR).generic_string() +
+                          " " + (*it)[1].str();
+                std::string body = (*it)[2];
+                for (auto n = std::sregex_iterator(body.begin(), body.end(), number);
+                     n != std::sregex_iterator(); ++n)
+                    l.numbers.push_back(std::stoi((*n)[1]));
+                lists.push_back(l);
+            }
+        }
+    }
+    std::sort(lists.begin(), lists.end(),
+              [](NumberList const &a, NumberList const &b) { return a.where < b.where; });
+    return lists;
 }
 
 // Message files written to a scratch folder, found through the locator
@@ -169,7 +214,7 @@ TEST_F(MessageModuleTest, BrokenFoundationFileDoesNotRecurse) {
 }
 
 // The files shipped in the installation folder: every record is sound, and
-// every number the sources name in modules 10, 11 and 120 has a text there.
+// every number of every module's list has a text, there or built in.
 TEST(MessageFiles, ShippedFilesLoadAndCoverEveryNumber) {
     HandlerGuard guard;
     MessageModule::FileLocator previous = MessageModule::setFileLocator(&shippedFile);
@@ -181,20 +226,24 @@ TEST(MessageFiles, ShippedFilesLoadAndCoverEveryNumber) {
     }
     EXPECT_EQ(0, guard.count());
 
-    std::ifstream ids(std::string(VY_SOURCE_DIR) + "/base/msgids.h");
-    std::stringstream all;
-    all << ids.rdbuf();
-    std::string text = all.str();
-    std::regex number("= (1[0-9]{4,5}),");
+    std::vector<NumberList> lists = declaredLists();
+    std::set<std::string> found;
+    for (auto &l : lists)
+        found.insert(l.where);
+    // Proof that the search reads the headers at all.
+    for (char const *known : {"base/msgmodule.h MessageModuleMessageId",
+                              "base/msgids.h BaseMessageId", "orb/orbmsgs.h OrbMessageId"})
+        EXPECT_EQ(1u, found.count(known)) << known;
     std::set<int> seen;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-         it != std::sregex_iterator(); ++it) {
-        int n = std::stoi((*it)[1]);
-        if (n / 1000 != 10 && n / 1000 != 11 && n / 1000 != 120)
-            continue;
-        SCOPED_TRACE(n);
-        seen.insert(n);
-        EXPECT_NE(nullptr, MessageModule::find(n / 1000)->lookup(n % 1000));
+    for (auto &l : lists) {
+        SCOPED_TRACE(l.where);
+        EXPECT_FALSE(l.numbers.empty());
+        for (int n : l.numbers) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(l.numbers.front() / 1000, n / 1000) << "one module per list";
+            EXPECT_TRUE(seen.insert(n).second) << "declared twice";
+            EXPECT_NE(nullptr, MessageModule::find(n / 1000)->lookup(n % 1000));
+        }
     }
     EXPECT_GT(seen.size(), 20u);
     EXPECT_EQ(0, guard.count());

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -155,6 +157,35 @@ TEST(String, TruncateKeepsPrefix) {
         EXPECT_STREQ(c.out, s);
         EXPECT_EQ(std::strlen(c.out), s.length());
     }
+}
+
+// A text starts in its buffer's own allocation and moves out when it
+// grows; shortened first, it must still move before it outgrows the room
+// it was made with. Each step is checked against std::string.
+TEST(String, EditsAcrossTheFirstStorageKeepTheText) {
+    for (char const *start : {"", "a", "abcdefgh"}) {
+        SCOPED_TRACE(start);
+        String s(start);
+        std::string model(start);
+        auto check = [&](char const *step) {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(model, std::string(s.chars(), s.length()));
+            EXPECT_EQ('\0', s.chars()[s.length()]);
+        };
+        s.truncate(1), model.resize(model.size() < 1 ? model.size() : 1);
+        check("truncate");
+        s += "0123456789", model += "0123456789";
+        check("append after truncate");
+        String copy(s);
+        s(Range(2, 3)) = "a much longer middle", model.replace(2, 3, "a much longer middle");
+        check("replace growing a shared text");
+        s(Range(0, 20)) = "", model.erase(0, 20);
+        check("replace shrinking");
+        s += s, model += model;
+        check("append to itself");
+    }
+    EXPECT_STREQ("String", String("String(text, n)", 6));
+    EXPECT_EQ(emptyString.buffer(), String("abc", 0).buffer());
 }
 
 TEST(String, IndexAndRindex) {
@@ -534,4 +565,69 @@ TEST(String, OutOfMemoryCallsTheNewHandlerOnce) {
     std::set_new_handler(previous);
     EXPECT_EQ((std::vector<int>{GEN_MSG_OUT_OF_MEMORY, STR_MSG_NO_MEMORY}), guard.numbers());
     EXPECT_EQ((std::vector<int>{FATAL, ERROR}), guard.severities());
+}
+
+// A const String hands out no writable view of itself: not through a view,
+// an element or its storage. Each line would compile on the old forms.
+namespace {
+template <class S>
+using ViewOf = decltype(std::declval<S>()(0, 1));
+template <class S>
+using RangeViewOf = decltype(std::declval<S>()(Range(0, 1)));
+template <class S, class = void>
+struct HasUniqueChars : std::false_type {};
+template <class S>
+struct HasUniqueChars<S, std::void_t<decltype(std::declval<S>().uniqueChars())>> : std::true_type {};
+
+static_assert(!std::is_assignable<ViewOf<String const &>, char const *>::value, "a const String's view is read-only");
+static_assert(!std::is_assignable<ViewOf<String const &>, String const &>::value, "for every kind of text");
+static_assert(!std::is_assignable<RangeViewOf<String const &>, SubString const &>::value, "and by Range");
+static_assert(!std::is_assignable<decltype(std::declval<String const &>()[0u]), char>::value, "elements too");
+static_assert(!std::is_assignable<decltype(std::declval<String const &>()[0]), char>::value, "by any index type");
+static_assert(!HasUniqueChars<String const &>::value, "and its storage");
+static_assert(std::is_assignable<ViewOf<String &>, char const *>::value, "a String's own view writes");
+static_assert(std::is_assignable<RangeViewOf<String &>, SubString const &>::value, "by Range too");
+static_assert(HasUniqueChars<String &>::value, "a String's storage is writable");
+}  // namespace
+
+TEST(SubString, ViewOfAConstStringReadsOnly) {
+    String const a("abcd");
+    SubString view = a(1, 2);  // a copy of the const view
+    EXPECT_FALSE(view.writable());
+    EXPECT_EQ(0, view.compare("bc"));
+    EXPECT_STREQ("bc", String(view));
+    EXPECT_STREQ("bcd", view + "d");
+    EXPECT_FALSE(SubString(a, Range(0, 1)).writable());
+
+    String b("abcd");
+    EXPECT_TRUE(b(1, 2).writable());
+    SubString copied = b(Range(1, 2));
+    SubString again(copied);
+    again = "X";
+    EXPECT_STREQ("aXd", b);
+    // A view taken through a const reference to b reads only, as a does.
+    String const &ref = b;
+    EXPECT_FALSE(ref(0, 1).writable());
+}
+
+TEST(StringDeathTest, WritingThroughACopyOfAConstViewIsFatal) {
+    String const a("abc");
+    SubString view = a(0, 1);
+    EXPECT_DEATH(view = "X", "view of a const String cannot be written");
+    EXPECT_DEATH(view = String("X"), "view of a const String cannot be written");
+    EXPECT_DEATH(view = a(1, 1), "view of a const String cannot be written");
+    EXPECT_STREQ("abc", a);
+}
+
+TEST(String, SameIgnoringCase) {
+    struct { char const *a, *b; bool same; } cases[] = {
+        {"", "", true},         {"abc", "ABC", true},  {"Config.INI", "config.ini", true},
+        {"abc", "abd", false},  {"abc", "ab", false},  {"ab", "abc", false},
+        {"", "a", false},       {"a_1", "A_1", true},  {"[", "{", false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(c.same, sameIgnoringCase(c.a, c.b));
+        EXPECT_EQ(c.same, sameIgnoringCase(c.b, c.a));
+    }
 }

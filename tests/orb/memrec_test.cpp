@@ -1,6 +1,7 @@
 #include "orb/memrec.h"
 
 #include "orb/obid.h"
+#include "orb/orbmsgs.h"
 #include "orb/sequence.h"
 #include "base/msgids.h"
 #include "tests/orb/wire.h"

@@ -1,7 +1,7 @@
 #include "orb/obid.h"
 
 #include "orb/memrec.h"
-#include "base/msgids.h"
+#include "orb/orbmsgs.h"
 #include "platform/files.h"
 #include "tests/orb/wire.h"
 #include "tests/support/handler.h"

@@ -1,0 +1,15 @@
+#pragma once
+
+// The few compiler keywords the sources need, spelled once for g++ and
+// clang++; nothing outside this header names a compiler's own keyword.
+
+// A static whose initialiser must run at compile time, so that it exists
+// before any dynamic initialiser of any file; a compiler that cannot prove
+// that refuses to build rather than leave an order fault for run time.
+#if defined(__clang__)
+#define VY_CONSTINIT [[clang::require_constant_initialization]]
+#elif defined(__GNUC__)
+#define VY_CONSTINIT __constinit
+#else
+#define VY_CONSTINIT
+#endif
