@@ -62,7 +62,9 @@ protected:
 };
 
 // Reads bytes from a stream buffer (not owned), keeps the position of the
-// current byte and collects one field at a time in a growing token buffer.
+// current byte and collects one field at a time in a token buffer that
+// starts at CHUNK bytes and doubles when full, so that a field of any
+// length costs time in proportion to its length.
 class Scanner {
 public:
     static const int CHUNK = 512;
@@ -186,9 +188,15 @@ private:
 };
 
 // The stream buffer of the file readers and writers: a file opened by
-// path or taken over from a descriptor (and closed with it). In text mode
-// (no std::ios::binary in the mode) a CR before a LF is dropped on input,
-// so files written with CRLF line ends read as on their home platform.
+// path (the modes of the stream library's file buffer) or taken over from
+// a descriptor, closed with it. Bytes move in large blocks through the
+// descriptor calls of platform/fileio.h. In text mode (no std::ios::binary
+// in the mode) a CR before a LF is dropped on input, so files written with
+// CRLF line ends read as on their home platform.
+//
+// A read that fails ends the input as its end would, with errno left as
+// the read set it, and adds the bad bit to the watching stream: a reader
+// must not take a file cut short by a fault for a whole one.
 class CustomFileBuffer : public std::streambuf {
 public:
     CustomFileBuffer();
@@ -201,27 +209,43 @@ public:
     bool attach(int fd, std::ios::openmode mode);
     // false when nothing was open or flushing or closing failed.
     bool close();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
+
+    // The stream whose bad bit a failed read sets; borrowed, may be null.
+    void watchedBy(std::ios *stream) { stream_ = stream; }
+    // errno of the read that failed since the last open or seek, else 0.
+    int readError() const { return readError_; }
 
 protected:
     int_type underflow() override;
     int_type overflow(int_type c) override;
-    std::streamsize xsputn(char const *s, std::streamsize n) override;
     int sync() override;
     std::streampos seekpos(std::streampos pos, std::ios::openmode which) override;
     std::streampos seekoff(std::streamoff off, std::ios::seekdir dir,
                            std::ios::openmode which) override;
 
 private:
-    static const int BUFFER_SIZE = 512;
+    // One block: a message file or a site file in one read.
+    static const int BUFFER_SIZE = 65536;
 
-    std::unique_ptr<std::streambuf> file_;  // owned
+    bool opened(int fd, std::ios::openmode mode);
+    bool flushOutput();
+    void dropInput();
+    char *buffer();
+
+    int fd_ = -1;                    // owned while open
     bool text_ = true;
-    char buffer_[BUFFER_SIZE];
+    bool carry_ = false;             // a CR at the end of a block, held back
+    int readError_ = 0;
+    std::ios *stream_ = nullptr;     // borrowed
+    std::unique_ptr<char[]> buffer_; // owned, BUFFER_SIZE bytes, made on first use
 };
 
 // A reader over a file it opens (or a descriptor it is given), in text
-// mode unless the mode says std::ios::binary.
+// mode unless the mode says std::ios::binary. A file that cannot be opened
+// and one whose reading fails (a directory, a device fault) both leave the
+// bad bit and raise nothing here: errno still names the failure, for the
+// caller's Message::systemError().
 class CustomInputFile : public CustomInput {
 public:
     CustomInputFile();

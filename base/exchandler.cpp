@@ -1,7 +1,7 @@
 #include "base/exchandler.h"
 
 #include <cstdio>
-#include <iostream>
+#include <string>
 
 namespace {
 
@@ -40,20 +40,26 @@ ExceptionHandler::~ExceptionHandler() {
         defaultHandler = nullptr;
 }
 
+// Each line goes out in one write to the unbuffered error stream, so that
+// another writer cannot split it.
 void ExceptionHandler::print() {
+    std::string line;
     for (int i = int(count()) - 1; i >= 0; --i) {
         Message const *message = at(i);
-        if (message->severity() == MESSAGE) {
-            std::clog << message->text() << '\n';
-            continue;
+        line.clear();
+        if (message->severity() != MESSAGE) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%06d", message->number());
+            line += severityName(message->severity());
+            line += " [";
+            line += number;
+            line += "]: ";
         }
-        char number[16];
-        std::snprintf(number, sizeof number, "%06d", message->number());
-        std::clog << severityName(message->severity()) << " [" << number << "]: "
-                  << message->text() << '\n'
-                  << std::flush;
+        line += message->text().chars();  // as text: it ends at a NUL
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
     }
-    std::clog.flush();
+    std::fflush(stderr);
 }
 
 Message &ExceptionHandler::raise(int severity, int number) {

@@ -6,12 +6,14 @@
 #include "base/sockerr.h"
 #include "platform/winerr.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
-std::ostringstream msgformat;
+MessageFormat msgformat;
 
 namespace {
 
@@ -73,15 +75,24 @@ char const *severityName(int severity) {
     return SEVERITY_NAMES[severity];
 }
 
-MessageTemplate::MessageTemplate(char const *text) : text_(text) {
+// One pass over the text: "%%" collapses as it is copied, so that a text
+// of many placeholders is not shifted once for each.
+MessageTemplate::MessageTemplate(char const *text) {
     ErrorsKept errorsKept;
+    if (text == nullptr || std::strchr(text, '%') == nullptr) {
+        text_ = text != nullptr ? text : "";
+        return;
+    }
+    std::string out;
+    out.reserve(std::strlen(text));
     int nextIndex = 1;
-    int p = text_.index('%');
-    while (p >= 0) {
-        char const *after = text_.chars() + p + 1;
+    char const *p = text;
+    while (char const *percent = std::strchr(p, '%')) {
+        out.append(p, size_t(percent - p));
+        char const *after = percent + 1;
         if (*after == '%') {
-            text_(p, 2) = "%";
-            p = text_.index('%', unsigned(p + 1));
+            out += '%';
+            p = after + 1;
             continue;
         }
         char *end = nullptr;
@@ -94,20 +105,24 @@ MessageTemplate::MessageTemplate(char const *text) : text_(text) {
             length += int(end - after);
             index = int(number);
         }
-        fields_.append(new MessageField(p, length, index));
-        p = text_.index('%', unsigned(p + length));
+        fields_.append(new MessageField(int(out.size()), length, index));
+        out.append(percent, size_t(length));
+        p = percent + length;
     }
+    out += p;
+    text_ = out.c_str();
     fields_.sort(compareByFallingIndex);
 }
 
-MessageTemplate::MessageTemplate(MessageTemplate const &other) : text_(other.text_) {
+MessageTemplate::MessageTemplate(MessageTemplate const &other) : text_(other.text()) {
     copyFields(other);
 }
 
 MessageTemplate &MessageTemplate::operator=(MessageTemplate const &other) {
     if (this != &other) {
-        text_ = other.text_;
+        text_ = other.text();
         fields_.destroyAll();
+        fills_.clear();
         copyFields(other);
     }
     return *this;
@@ -116,8 +131,9 @@ MessageTemplate &MessageTemplate::operator=(MessageTemplate const &other) {
 MessageTemplate::~MessageTemplate() { fields_.destroyAll(); }
 
 void MessageTemplate::copyFields(MessageTemplate const &other) {
-    for (unsigned int i = 0; i < other.fields_.count(); ++i)
-        fields_.append(new MessageField(*other.fields_.at(int(i))));
+    CList<MessageField> const &fields = other.fields();
+    for (unsigned int i = 0; i < fields.count(); ++i)
+        fields_.append(new MessageField(*fields.at(int(i))));
 }
 
 void MessageTemplate::addArg(String const &arg) {
@@ -126,13 +142,48 @@ void MessageTemplate::addArg(String const &arg) {
     int k = fields_.last()->index();
     while (fields_.count() > 0 && fields_.last()->index() == k) {
         MessageField *field = fields_.last();
-        int start = field->start();
-        int delta = int(arg.length()) - field->length();
-        text_(start, field->length()) = arg;
+        fills_.push_back(Fill{field->start(), field->length(), arg});
         fields_.destroyLast();
-        for (unsigned int i = 0; i < fields_.count(); ++i)
-            fields_.at(int(i))->shift(start, delta);
     }
+}
+
+void MessageTemplate::writeFills() const {
+    std::sort(fills_.begin(), fills_.end(),
+              [](Fill const &a, Fill const &b) { return a.start < b.start; });
+    unsigned int length = text_.length();
+    for (Fill const &fill : fills_)
+        length = length - unsigned(fill.length) + fill.arg.length();
+    String out(' ', length);
+    char *w = out.uniqueChars();
+    char const *chars = text_.chars();
+    int copied = 0;
+    for (Fill const &fill : fills_) {
+        std::memcpy(w, chars + copied, size_t(fill.start - copied));
+        w += fill.start - copied;
+        std::memcpy(w, fill.arg.chars(), fill.arg.length());
+        w += fill.arg.length();
+        copied = fill.start + fill.length;
+    }
+    std::memcpy(w, chars + copied, text_.length() - unsigned(copied));
+
+    // Each field left moves by what the fills before it added or took away.
+    std::vector<MessageField *> left;
+    left.reserve(fields_.count());
+    for (unsigned int i = 0; i < fields_.count(); ++i)
+        left.push_back(fields_.at(int(i)));
+    std::sort(left.begin(), left.end(),
+              [](MessageField const *a, MessageField const *b) { return a->start() < b->start(); });
+    size_t next = 0;
+    int delta = 0;
+    for (MessageField *field : left) {
+        while (next < fills_.size() && fills_[next].start < field->start()) {
+            delta += int(fills_[next].arg.length()) - fills_[next].length;
+            ++next;
+        }
+        field->setStart(field->start() + delta);
+    }
+    text_ = out;
+    fills_.clear();
 }
 
 Message::Message() : severity_(MESSAGE), number_(0), text_("-- NONE --"), shareCount_(0) {}
@@ -220,6 +271,12 @@ Message &Message::operator<<(PathName const &path) {
     return *this;
 }
 
+Message &Message::operator<<(MessageFormat &format) {
+    text_.addArg(String(format.str().c_str()));
+    format.reset();
+    return *this;
+}
+
 Message &Message::operator<<(std::ostringstream &stream) {
     text_.addArg(String(stream.str().c_str()));
     stream.str("");
@@ -260,4 +317,76 @@ Message &Message::systemError() {
             text = UNDOCUMENTED;
     }
     return sharedSystemError() = Message(SYSERR, code, MessageTemplate(text));
+}
+
+// ------------------------------------------------------------- MessageFormat
+
+MessageFormat::~MessageFormat() {
+    delete stream_;
+    stream_ = nullptr;  // a message built at exit makes a fresh one
+}
+
+std::ostream &MessageFormat::stream() {
+    if (stream_ == nullptr)
+        stream_ = new std::ostringstream;
+    return *stream_;
+}
+
+MessageFormat &MessageFormat::operator<<(int value) {
+    stream() << value;
+    return *this;
+}
+
+MessageFormat &MessageFormat::operator<<(unsigned int value) {
+    stream() << value;
+    return *this;
+}
+
+MessageFormat &MessageFormat::operator<<(long value) {
+    stream() << value;
+    return *this;
+}
+
+MessageFormat &MessageFormat::operator<<(unsigned long value) {
+    stream() << value;
+    return *this;
+}
+
+MessageFormat &MessageFormat::operator<<(double value) {
+    stream() << value;
+    return *this;
+}
+
+MessageFormat &MessageFormat::operator<<(char value) {
+    stream() << value;
+    return *this;
+}
+
+MessageFormat &MessageFormat::operator<<(char const *text) {
+    stream() << (text != nullptr ? text : "");
+    return *this;
+}
+
+MessageFormat &MessageFormat::operator<<(String const &text) {
+    stream() << text.chars();
+    return *this;
+}
+
+MessageFormat &MessageFormat::operator<<(std::ios_base &(*manipulator)(std::ios_base &)) {
+    stream() << manipulator;
+    return *this;
+}
+
+MessageFormat &MessageFormat::operator<<(std::ostream &(*manipulator)(std::ostream &)) {
+    stream() << manipulator;
+    return *this;
+}
+
+std::string MessageFormat::str() const {
+    return stream_ != nullptr ? stream_->str() : std::string();
+}
+
+void MessageFormat::reset() {
+    delete stream_;
+    stream_ = nullptr;
 }

@@ -5,8 +5,11 @@
 #include "base/string.h"
 
 #include <cstdint>
-#include <sstream>
+#include <iosfwd>
+#include <string>
+#include <vector>
 
+class MessageFormat;
 class PathName;
 
 // Severities of a message; the printed names are "MESSAGE" ... "FATAL".
@@ -45,6 +48,11 @@ private:
 // the next argument in turn, "%" and a number the argument of that number
 // (the number is read as strtol reads it in base 0), "%%" is a plain "%".
 // A placeholder that no argument fills stays in the text as written.
+//
+// Filling is linear in the text and the arguments however many
+// placeholders there are: addArg only notes its argument, and the text and
+// the positions of the fields left are brought up to date in one pass when
+// they are next looked at.
 class MessageTemplate {
 public:
     MessageTemplate(char const *text = "");
@@ -57,15 +65,36 @@ public:
     // nothing when every placeholder is filled.
     void addArg(String const &arg);
 
-    String const &text() const { return text_; }
+    String const &text() const {
+        settle();
+        return text_;
+    }
     // Placeholders left, by falling index: the next one to fill is last.
-    CList<MessageField> const &fields() const { return fields_; }
+    CList<MessageField> const &fields() const {
+        settle();
+        return fields_;
+    }
 
 private:
-    void copyFields(MessageTemplate const &other);
+    // A placeholder filled since the text was last written out; start and
+    // length are those in that text.
+    struct Fill {
+        int start;
+        int length;
+        String arg;
+    };
 
-    String text_;
-    CList<MessageField> fields_;  // owned
+    void copyFields(MessageTemplate const &other);
+    // Writes the noted arguments into the text and moves the fields left.
+    void settle() const {
+        if (!fills_.empty())
+            writeFills();
+    }
+    void writeFills() const;
+
+    mutable String text_;
+    mutable CList<MessageField> fields_;  // owned
+    mutable std::vector<Fill> fills_;
 };
 
 // A numbered message: severity, number (module * 1000 + index, 0 for a
@@ -101,8 +130,10 @@ public:
     Message &operator<<(String const &text);
     // The full path.
     Message &operator<<(PathName const &path);
-    // What was gathered in the stream (msgformat); the stream is then
-    // emptied and its format reset for the next use.
+    // What was gathered in msgformat; it is then emptied and its format
+    // reset for the next use.
+    Message &operator<<(MessageFormat &format);
+    // The same with a string stream of the caller's.
     Message &operator<<(std::ostringstream &stream);
 
     // Prints the message at once through the current Messenger.
@@ -139,6 +170,46 @@ private:
     int32_t shareCount_;
 };
 
-// A stream in which to format an argument with manipulators before
-// appending it: msgformat << std::hex << code; msg << msgformat;
-extern std::ostringstream msgformat;
+// The stream in which to format an argument with the stream library's
+// manipulators before appending it:
+//     msgformat << std::hex << code;  // <iomanip> for setw and its kin
+//     msg << msgformat;
+// The string stream under it is made on first use and not at start-up:
+// most runs of a tool never format an argument, and the stream library's
+// objects and locale are a cost that every start would pay.
+class MessageFormat {
+public:
+    constexpr MessageFormat() = default;
+    ~MessageFormat();
+    MessageFormat(MessageFormat const &) = delete;
+    MessageFormat &operator=(MessageFormat const &) = delete;
+
+    MessageFormat &operator<<(int value);
+    MessageFormat &operator<<(unsigned int value);
+    MessageFormat &operator<<(long value);
+    MessageFormat &operator<<(unsigned long value);
+    MessageFormat &operator<<(double value);
+    MessageFormat &operator<<(char value);
+    MessageFormat &operator<<(char const *text);
+    MessageFormat &operator<<(String const &text);
+    MessageFormat &operator<<(std::ios_base &(*manipulator)(std::ios_base &));
+    MessageFormat &operator<<(std::ostream &(*manipulator)(std::ostream &));
+    // Anything else the stream takes (setw, setfill, ...); the caller
+    // includes the header that declares it.
+    template <class T>
+    MessageFormat &operator<<(T const &value) {
+        stream() << value;
+        return *this;
+    }
+
+    std::ostream &stream();
+    // What was gathered since the last reset.
+    std::string str() const;
+    // Empty again, with the stream's default format.
+    void reset();
+
+private:
+    std::ostringstream *stream_ = nullptr;  // owned, made on first use
+};
+
+extern MessageFormat msgformat;

@@ -2,7 +2,8 @@
 
 #include "base/message.h"
 
-#include <iostream>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -10,8 +11,19 @@ Messenger *currentMessenger = nullptr;
 // Made by dispatch() when none is current; kept to the end of the process.
 Messenger *defaultMessenger = nullptr;
 
+// One write per line: the error stream is unbuffered, and a line in
+// pieces could be split by another writer.
 void printNumbered(char const *name, Message const &msg) {
-    std::cerr << name << " [" << msg.number() << "]: " << msg.text() << '\n' << std::flush;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", msg.number());
+    std::string line(name);
+    line += " [";
+    line += number;
+    line += "]: ";
+    line += msg.text().chars();  // as text: it ends at a NUL
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -25,7 +37,10 @@ Messenger::~Messenger() {
         defaultMessenger = nullptr;
 }
 
-void Messenger::message(Message const &msg) { std::cout << msg.text() << '\n'; }
+void Messenger::message(Message const &msg) {
+    std::fputs(msg.text().chars(), stdout);
+    std::fputc('\n', stdout);
+}
 
 void Messenger::warning(Message const &msg) { printNumbered("WARNING", msg); }
 

@@ -5,13 +5,12 @@
 #include "base/msgids.h"
 #include "platform/chartype.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <iomanip>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -328,9 +327,10 @@ int ToolOptions::parse() {
     for (int i = mandatoryArgs_; i < argCount_; ++i) {
         if (args_.at(i)->kind() != TOOL_LIST)
             continue;
-        if (argCount_ - mandatoryArgs_ != 1)
-            std::cerr << "ToolOptions: " << "only one optional argument allowed if CList"
-                      << std::endl;
+        if (argCount_ - mandatoryArgs_ != 1) {
+            std::fputs("ToolOptions: only one optional argument allowed if CList\n", stderr);
+            std::fflush(stderr);
+        }
         hasList = true;
     }
 
@@ -497,10 +497,15 @@ String ToolOptions::wrapDescription(ToolOption const &option, int indent, int la
 }
 
 String ToolOptions::usage(int extended) const {
-    std::ostringstream os;
-    if (!header_.isEmpty())
-        os << header_.chars() << "\n\n";
-    os << messageText(OPT_MSG_WORD_USAGE) << ' ' << programName().chars() << ' ';
+    std::string os;
+    if (!header_.isEmpty()) {
+        os += header_.chars();
+        os += "\n\n";
+    }
+    os += messageText(OPT_MSG_WORD_USAGE);
+    os += ' ';
+    os += programName().chars();
+    os += ' ';
 
     std::vector<ToolOption *> listed;
     for (unsigned int k = 0; k < options_.count(); ++k) {
@@ -508,28 +513,33 @@ String ToolOptions::usage(int extended) const {
         if (extended || !(option->flags_ & ToolOption::Extended))
             listed.push_back(option);
     }
-    if (!listed.empty())
-        os << "[" << messageText(OPT_MSG_WORD_OPTIONS) << "] ";
+    if (!listed.empty()) {
+        os += '[';
+        os += messageText(OPT_MSG_WORD_OPTIONS);
+        os += "] ";
+    }
 
     int opened = 0;
     for (int k = 0; k < argCount_; ++k) {
         if (k > 0)
-            os << ' ';
+            os += ' ';
         if (k >= mandatoryArgs_) {
-            os << '[';
+            os += '[';
             ++opened;
         }
-        os << args_.at(k)->name().chars();
+        os += args_.at(k)->name().chars();
     }
     if (extraArgs_ != 0) {
         if (argCount_ > 0)
-            os << ' ';
-        os << "...";
+            os += ' ';
+        os += "...";
     }
-    os << std::string(static_cast<size_t>(opened), ']');
+    os.append(static_cast<size_t>(opened), ']');
 
     if (!listed.empty()) {
-        os << "\n\n" << messageText(OPT_MSG_WORD_OPTION_LIST) << "\n";
+        os += "\n\n";
+        os += messageText(OPT_MSG_WORD_OPTION_LIST);
+        os += '\n';
         std::vector<std::string> synopses;
         size_t width = 0;
         for (ToolOption *option : listed) {
@@ -538,13 +548,17 @@ String ToolOptions::usage(int extended) const {
         }
         for (size_t k = 0; k < listed.size(); ++k) {
             if (k > 0)
-                os << "\n";
-            os << "  " << std::left << std::setw(static_cast<int>(width)) << synopses[k]
-               << " : "
-               << wrapDescription(*listed[k], static_cast<int>(width) + 5).chars();
+                os += '\n';
+            os += "  ";
+            os += synopses[k];  // left in a column of the widest synopsis
+            os.append(width - synopses[k].size(), ' ');
+            os += " : ";
+            os += wrapDescription(*listed[k], static_cast<int>(width) + 5).chars();
         }
     }
-    if (!trailer_.isEmpty())
-        os << "\n\n" << trailer_.chars();
-    return String(os.str().c_str());
+    if (!trailer_.isEmpty()) {
+        os += "\n\n";
+        os += trailer_.chars();
+    }
+    return String(os.c_str());
 }

@@ -3,16 +3,24 @@
 #include "base/msgids.h"
 #include "base/pathname.h"
 #include "base/string.h"
+#include "platform/files.h"
 #include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -427,4 +435,174 @@ TEST_F(CustomInputTest, ReadsFromDescriptor) {
     fclose(f);  // the descriptor is gone already; the FILE is released
     CustomInputFile bad(-1);
     EXPECT_TRUE(bad.bad());
+}
+
+// ------------------------------------------------------- read failures
+
+namespace {
+
+// The bytes of a file, read back with the C library.
+std::string fileBytes(std::string const &path) {
+    std::string bytes;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            bytes.append(block, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Root opens every file, so a permission bit makes no unreadable one here:
+// a directory opens and fails at its first read, and reading the process's
+// own memory from address 0 fails with an I/O error.
+TEST_F(CustomInputTest, UnreadableFileIsBadWithoutMessage) {
+    std::string folder = tempPath("folder");
+    ASSERT_EQ(0, win::_mkdir(folder.c_str()));
+    struct { std::string path; int error; } cases[] = {
+        {folder, EISDIR},
+        {"/proc/self/mem", EIO},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        CustomInputFile in{PathName(c.path.c_str())};
+        EXPECT_EQ(c.error, errno);  // left for the caller's system error
+        EXPECT_TRUE(in.bad());
+        String s("keep");
+        int n = 7;
+        in >> n >> s >> nextRecord;
+        EXPECT_EQ(-1, in.getField());
+        EXPECT_EQ(7, n);
+        EXPECT_STREQ("keep", s);
+        EXPECT_EQ(0, messageCount());
+    }
+    win::_rmdir(folder.c_str());
+}
+
+// The source fails after a first block of good records: the records before
+// it are read, and the one it cut short is not handed out as if whole.
+TEST_F(CustomInputTest, ReadErrorMidFileFailsTheCutRecord) {
+    long page = sysconf(_SC_PAGESIZE);
+    char *memory = static_cast<char *>(
+        mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(MAP_FAILED, static_cast<void *>(memory));
+    ASSERT_EQ(0, munmap(memory + page, size_t(page)));  // reading on from the page fails
+    std::string text;
+    int records = 0;
+    while (text.size() + 16 < size_t(page)) {
+        text += std::to_string(records++) + "|whole\n";
+    }
+    text += std::to_string(records) + "|cut";
+    text.resize(size_t(page), 'x');
+    std::memcpy(memory, text.data(), size_t(page));
+
+    int fd = open("/proc/self/mem", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(off_t(reinterpret_cast<uintptr_t>(memory)),
+              lseek(fd, off_t(reinterpret_cast<uintptr_t>(memory)), SEEK_SET));
+    {
+        CustomInputFile in(fd);
+        int read = 0;
+        for (;;) {
+            int n = -1;
+            String s;
+            in >> n >> s >> nextRecord;
+            if (!in.good())
+                break;
+            EXPECT_EQ(read, n);
+            EXPECT_STREQ("whole", s);
+            ++read;
+        }
+        EXPECT_EQ(records, read);
+        EXPECT_TRUE(in.bad());
+        EXPECT_EQ(EIO, errno);
+        EXPECT_EQ(-1, in.getField());
+        EXPECT_EQ(0, messageCount());
+    }
+    munmap(memory, size_t(page));
+}
+
+// Wherever a block of the reader ends, a CR before a LF is dropped: the
+// pads move the pairs across every offset of the blocks.
+TEST_F(CustomInputTest, CrLfSplitAcrossBlocksIsStillALineEnd) {
+    const int LINES = 60000;  // more than two blocks of the reader
+    std::string path = tempPath("blocks");
+    for (int pad = 0; pad < 3; ++pad) {
+        SCOPED_TRACE(pad);
+        std::string bytes(size_t(pad), ' ');
+        for (int i = 0; i < LINES; ++i)
+            bytes += "a\r\n";
+        bytes += "end\r";
+        writeFile(path, bytes);
+        CustomInputFile in{PathName(path.c_str())};
+        int plain = 0;
+        String s;
+        for (;;) {
+            in >> s >> nextRecord;
+            if (!in.good() || s != "a")
+                break;
+            ++plain;
+        }
+        EXPECT_EQ(LINES, plain);
+        EXPECT_STREQ("end\r", s);  // a lone CR at the end stays
+        EXPECT_TRUE(in.eof());
+        EXPECT_EQ(0, messageCount());
+    }
+    std::remove(path.c_str());
+}
+
+// Copying a field that grows in fixed steps takes time in the square of
+// its length: this one would keep a test run busy for minutes.
+TEST_F(CustomInputTest, MultiMegabyteFieldIsReadWhole) {
+    std::string big(8u << 20, 'k');
+    for (size_t i = 0; i < big.size(); i += 4099)
+        big[i] = char('a' + i % 26);
+    std::string path = tempPath("big");
+    writeFile(path, "1|" + big + "|2\n");
+    CustomInputFile in{PathName(path.c_str())};
+    int a = 0, b = 0;
+    String s;
+    in >> a >> s >> b >> nextRecord;
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(1, a);
+    EXPECT_EQ(2, b);
+    ASSERT_EQ(big.size(), s.length());
+    EXPECT_TRUE(big == s.chars());
+    std::remove(path.c_str());
+}
+
+// The writer opens its files through the same buffer, with the modes of
+// the stream library's file buffer.
+TEST(CustomFileBuffer, OpensWithTheLibrarysModes) {
+    using M = std::ios;
+    struct { char const *name; std::ios::openmode mode; bool opens; char const *after; } cases[] = {
+        {"out", M::out, true, "x"},
+        {"out trunc", M::out | M::trunc, true, "x"},
+        {"app", M::app, true, "oldx"},
+        {"out app", M::out | M::app, true, "oldx"},
+        {"in out", M::in | M::out, true, "xld"},
+        {"in out trunc", M::in | M::out | M::trunc, true, "x"},
+        {"in app", M::in | M::app, true, "oldx"},
+        {"out binary ate", M::out | M::binary | M::ate, true, "x"},
+        {"trunc alone", M::trunc, false, "old"},
+        {"in trunc", M::in | M::trunc, false, "old"},
+    };
+    std::string path = tempPath("modes");
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, "old");
+        CustomFileBuffer buffer;
+        EXPECT_EQ(c.opens, buffer.open(path.c_str(), c.mode));
+        if (c.opens) {
+            EXPECT_EQ('x', buffer.sputc('x'));
+            EXPECT_TRUE(buffer.close());
+        }
+        EXPECT_FALSE(buffer.close());  // nothing open any more
+        EXPECT_EQ(c.after, fileBytes(path));
+    }
+    std::remove(path.c_str());
 }

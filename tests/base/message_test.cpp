@@ -9,6 +9,7 @@
 #include "tests/support/errorvalues.h"
 #include "tests/support/handler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -102,6 +103,67 @@ TEST(MessageTemplate, FillsInIndexOrder) {
     }
 }
 
+// The fields left keep pointing at their placeholders after each fill,
+// whenever they are looked at, and a copy taken between fills agrees.
+TEST(MessageTemplate, FieldsFollowTheirPlaceholdersBetweenFills) {
+    struct {
+        char const *arg;
+        char const *text;
+        std::vector<FieldSpec> fields;
+    } steps[] = {
+        {nullptr, "%3 <%1> %2 %1", {{3, 0, 2}, {2, 8, 2}, {1, 4, 2}, {1, 11, 2}}},
+        {"long", "%3 <long> %2 long", {{3, 0, 2}, {2, 10, 2}}},
+        {"", "%3 <long>  long", {{3, 0, 2}}},
+        {"z", "z <long>  long", {}},
+    };
+    MessageTemplate t(steps[0].text);
+    for (auto &step : steps) {
+        SCOPED_TRACE(step.text);
+        if (step.arg != nullptr)
+            t.addArg(step.arg);
+        for (int look = 0; look < 2; ++look) {
+            MessageTemplate copy(t);
+            MessageTemplate const &seen = look == 0 ? t : copy;
+            EXPECT_STREQ(step.text, seen.text());
+            std::vector<FieldSpec> got = fieldsOf(seen);
+            std::sort(got.begin(), got.end(), [](FieldSpec const &a, FieldSpec const &b) {
+                return a.index != b.index ? a.index > b.index : a.start < b.start;
+            });
+            ASSERT_EQ(step.fields.size(), got.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(step.fields[i].index, got[i].index) << i;
+                EXPECT_EQ(step.fields[i].start, got[i].start) << i;
+                EXPECT_EQ(step.fields[i].length, got[i].length) << i;
+            }
+        }
+    }
+}
+
+// A text of 100,000 placeholders, and one of as many "%%", built and
+// filled: splicing each argument into the whole text, and shifting every
+// field left after each, took most of a minute.
+TEST(MessageTemplate, ManyPlaceholdersFillInOnePass) {
+    const int N = 100000;
+    std::string text, expected;
+    for (int i = 0; i < N; ++i) {
+        text += "%,";
+        expected += std::to_string(i) + ",";
+    }
+    Message m(MESSAGE, text.c_str());
+    for (int i = 0; i < N; ++i)
+        m << i;
+    EXPECT_EQ(expected, m.text().chars());
+    EXPECT_EQ(0u, m.textTemplate().fields().count());
+
+    std::string percents;
+    for (int i = 0; i < N; ++i)
+        percents += "%%";
+    MessageTemplate plain((percents + "%").c_str());
+    EXPECT_EQ(std::string(size_t(N), '%') + "%", plain.text().chars());
+    ASSERT_EQ(1u, plain.fields().count());
+    EXPECT_EQ(N, plain.fields().at(0)->start());
+}
+
 TEST(MessageTemplate, CopySharesTextAndOwnsFields) {
     MessageTemplate original("File '%' in '%'");
     MessageTemplate copy(original);
@@ -114,7 +176,8 @@ TEST(MessageTemplate, CopySharesTextAndOwnsFields) {
 
     MessageTemplate assigned("x");
     assigned = copy;
-    assigned = assigned;
+    MessageTemplate &self = assigned;
+    assigned = self;
     assigned.addArg("b");
     EXPECT_STREQ("File 'a' in 'b'", assigned.text());
     EXPECT_STREQ("File 'a' in '%'", copy.text());

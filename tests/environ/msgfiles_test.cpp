@@ -7,12 +7,16 @@
 #include "environ/package.h"
 #include "environ/ubenv.h"
 #include "environ/vypath.h"
+#include "platform/files.h"
 #include "platform/procenv.h"
 #include "tests/environ/envfixture.h"
 #include "tests/support/handler.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -176,6 +180,47 @@ TEST_F(MessageFiles, MessageRaisedByTheFirstUseOfHome) {
     EXPECT_EQ("(Message not available)", textOf(ERROR, 120025));
     EXPECT_TRUE(guard.contains(GEN_MSG_VARIABLE_NOT_SET));
     EXPECT_STREQ("c:\\Merrowin Quorvantis", Vy_Location::home().text());
+}
+
+// A message file that opens but cannot be read (root reads any file, so
+// no permission bit makes one): a directory, and a link to the process's
+// own memory, whose reading from address 0 fails. The module is not
+// loaded, as when the file is missing, and the system error names the
+// failure of the read.
+TEST_F(MessageFiles, UnreadableFileIsReportedAsTheReadError) {
+    struct { char const *name; int error; } cases[] = {
+        {"directory", EISDIR},
+        {"device fault", EIO},
+    };
+    int serial = 0;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        guard->clear();
+        std::string root = "unreadable" + std::to_string(++serial) + "/";
+        write(root + "suite/etc/message/message.10", MODULE_10);
+        std::string file = folder(root + "suite/etc/message/message.120");
+        if (c.error == EISDIR)
+            ASSERT_EQ(0, win::_mkdir(file.c_str()));
+        else
+            std::filesystem::create_symlink("/proc/self/mem", file);
+        env.set("VY_HOME", folder(root + "suite").c_str());
+        env.unset("VY_PACKAGE");
+        env.unset("VY_TARGET_LANG");
+
+        EXPECT_EQ("(Message not available)", textOf(ERROR, 120025));
+        EXPECT_EQ((std::vector<int>{c.error, MSGFILE_MSG_READ_FAILED, MSGFILE_MSG_NOT_INITIALIZED}),
+                  guard.numbers());
+        EXPECT_EQ(SYSERR, guard.severities()[0]);
+        EXPECT_EQ(std::strerror(c.error), raised(c.error));
+        EXPECT_EQ("Error while reading message file '" + folder(root + "suite") +
+                      "\\etc\\message\\message.120'.",
+                  raised(MSGFILE_MSG_READ_FAILED));
+        // Read once: a later message of the module only says it has none.
+        guard->clear();
+        EXPECT_EQ("(Message not available)", textOf(ERROR, 120025));
+        EXPECT_EQ((std::vector<int>{MSGFILE_MSG_NOT_INITIALIZED}), guard.numbers());
+    }
 }
 
 namespace {

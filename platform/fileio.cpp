@@ -1,0 +1,93 @@
+#include "platform/fileio.h"
+
+#include "platform/path.h"
+#include "platform/winerr.h"
+
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace win {
+namespace {
+
+int fail(int error) {
+    clearLastError();
+    WSASetLastError(0);
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+int _open(char const *path, int how) {
+    if (!path || !(how & (FILE_READ | FILE_WRITE)))
+        return fail(EINVAL);
+    int flags = O_CLOEXEC;
+    if ((how & FILE_READ) && (how & FILE_WRITE))
+        flags |= O_RDWR;
+    else if (how & FILE_WRITE)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    if (how & FILE_WRITE) {
+        if (how & FILE_CREATE) flags |= O_CREAT;
+        if (how & FILE_TRUNCATE) flags |= O_TRUNC;
+        if (how & FILE_APPEND) flags |= O_APPEND;
+    }
+    int fd = open(platform::nativePath(path).c_str(), flags, 0666);
+    if (fd < 0)
+        return fail(errno);
+    return fd;
+}
+
+long _read(int fd, void *buffer, unsigned int size) {
+    if (!buffer && size > 0)
+        return fail(EINVAL);
+    for (;;) {
+        ssize_t n = read(fd, buffer, size > INT_MAX ? INT_MAX : size);
+        if (n >= 0)
+            return static_cast<long>(n);
+        if (errno != EINTR)
+            return fail(errno);
+    }
+}
+
+long _write(int fd, void const *buffer, unsigned int size) {
+    if (!buffer && size > 0)
+        return fail(EINVAL);
+    char const *p = static_cast<char const *>(buffer);
+    unsigned int left = size;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left > INT_MAX ? INT_MAX : left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            return fail(EIO);  // a device that takes nothing would loop forever
+        p += n;
+        left -= static_cast<unsigned int>(n);
+    }
+    return static_cast<long>(size);
+}
+
+int64_t _lseek(int fd, int64_t offset, int origin) {
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0)
+        return fail(EINVAL);
+    off_t at = lseek(fd, static_cast<off_t>(offset), whence);
+    if (at < 0)
+        return fail(errno);
+    return static_cast<int64_t>(at);
+}
+
+int _close(int fd) {
+    if (close(fd) != 0)
+        return fail(errno);
+    return 0;
+}
+
+}  // namespace win
