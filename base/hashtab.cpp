@@ -110,9 +110,28 @@ void HashTable::addAll(HashTable const &other, int mode)
 {
     if (&other == this)
         return;  // every key is present already
+    reserveFor(other);
     for (uint32_t i = 0; i <= other.mask_; ++i)
         if (other.slots_[i])
             add(other.slots_[i], mode);
+}
+
+void HashTable::reserveFor(HashTable const &other)
+{
+    if (&other == this)
+        return;
+    uint64_t added = other.count_;
+    if (count_ != 0) {
+        added = 0;
+        for (uint32_t i = 0; i <= other.mask_; ++i)
+            if (other.slots_[i] && !slots_[findSlot(keyOf(other.slots_[i]))])
+                ++added;
+    }
+    uint64_t total = count_ + added;
+    if (total <= (mask_ + 1) / 2)
+        return;
+    // The same size the doubling in insertAt would reach.
+    rehash(total > uint64_t(LARGEST_SIZE) ? LARGEST_SIZE : static_cast<int>(total));
 }
 
 void HashTable::removeAt(int slot, int mode)

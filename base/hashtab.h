@@ -41,7 +41,14 @@ public:
     // Stores the element (its copy when the mode is not 0) unless its key is
     // present; answers the element the table holds for that key.
     void *add(void *element, int mode);
+    // Grows the table once for the other's elements, then adds each.
     void addAll(HashTable const &other, int mode);
+    // Grows the table at once to the size it would double to while taking
+    // every key of the other table that it lacks. A walk over a larger
+    // table in slot order meets the keys in ascending order of home slot;
+    // added to a table that is still growing, they pile up in one run and
+    // each probes past all those before it.
+    void reserveFor(HashTable const &other);
     // With a mode above 0 the element is released through destroyElement,
     // after it has left the table.
     void removeAt(int slot, int mode);

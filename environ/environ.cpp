@@ -3,6 +3,7 @@
 #include "base/string.h"
 #include "platform/procenv.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,8 +17,11 @@ namespace {
 constexpr size_t MARKER_LENGTH = 22;
 
 // The copy: count_ - 1 owned texts and a null pointer; count_ 0 until made.
+// The array has room for capacity_ pointers and grows by doubling, so that
+// setting many new variables does not copy it for each.
 char **copy_ = nullptr;
 unsigned int count_ = 0;
+unsigned int capacity_ = 0;
 
 CList<EnvironSubscriber> &subscribers() {
     static CList<EnvironSubscriber> list;
@@ -62,6 +66,44 @@ char *joined(char const *name, char const *value) {
     return text;
 }
 
+uint32_t nameHash(char const *name, size_t length) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    return h;
+}
+
+// The names taken into the copy while it is made, by hash: an entry is
+// checked against those before it without a walk over all of them, which
+// made a large environment cost the square of its size.
+class NameIndex {
+public:
+    explicit NameIndex(unsigned int entries) : mask_(1) {
+        while (mask_ < 2 * entries + 1)
+            mask_ = mask_ * 2 + 1;
+        slots_ = static_cast<unsigned int *>(checkedMalloc((mask_ + 1) * sizeof(unsigned int)));
+        std::memset(slots_, 0, (mask_ + 1) * sizeof(unsigned int));
+    }
+    ~NameIndex() { std::free(slots_); }
+    NameIndex(NameIndex const &) = delete;
+    NameIndex &operator=(NameIndex const &) = delete;
+
+    // Whether the copy holds the name that ends at text's "=" already; if
+    // not, the slot of the copy where the caller puts text is entered.
+    bool seenElseEnter(char const *text, size_t nameLength, unsigned int slot) {
+        uint32_t i = nameHash(text, nameLength) & mask_;
+        for (; slots_[i] != 0; i = (i + 1) & mask_)
+            if (std::strncmp(copy_[slots_[i] - 1], text, nameLength + 1) == 0)
+                return true;  // the same name, and its "=" at the same place
+        slots_[i] = slot + 1;
+        return false;
+    }
+
+private:
+    uint32_t mask_;
+    unsigned int *slots_;  // owned; a slot of the copy plus one, 0 when empty
+};
+
 void makeCopy() {
     if (count_ != 0)
         return;
@@ -70,8 +112,10 @@ void makeCopy() {
     while (system[n] != nullptr)
         ++n;
     copy_ = static_cast<char **>(checkedMalloc((n + 1) * sizeof(char *)));
+    capacity_ = n + 1;
     count_ = 1;
     copy_[0] = nullptr;
+    NameIndex names(n);
     for (unsigned int i = 0; i < n; ++i) {
         char const *entry = system[i];
         char const *eq = std::strchr(entry, '=');
@@ -85,9 +129,8 @@ void makeCopy() {
         // The marker is compared upper-cased: in any spelling it is the one
         // variable the program must not see.
         bool marker = std::strncmp(text, Environ::MARKER, MARKER_LENGTH) == 0;
-        text[nameLength] = '\0';
-        bool seen = marker || slotOf(text) >= 0;  // two spellings on Linux: the first wins
-        text[nameLength] = '=';
+        // Two spellings on Linux: the first wins.
+        bool seen = marker || names.seenElseEnter(text, nameLength, count_ - 1);
         if (seen) {
             std::free(text);
             continue;
@@ -123,10 +166,10 @@ int Environ::set(char const *name, char const *value) {
         text = joined(upper, value);
         if (count_ == 1)
             win::SetEnvironmentVariableA(MARKER, nullptr);
-        char **grown = static_cast<char **>(checkedMalloc((count_ + 1) * sizeof(char *)));
-        std::memcpy(grown, copy_, count_ * sizeof(char *));
-        std::free(copy_);
-        copy_ = grown;
+        if (count_ + 1 > capacity_) {
+            capacity_ = capacity_ * 2 > count_ + 1 ? capacity_ * 2 : count_ + 1;
+            copy_ = static_cast<char **>(checkedRealloc(copy_, capacity_ * sizeof(char *)));
+        }
         slot = static_cast<int>(count_) - 1;
         copy_[count_] = nullptr;
         ++count_;
@@ -205,13 +248,17 @@ void Environ::discardCopy() {
     std::free(copy_);
     copy_ = nullptr;
     count_ = 0;
+    capacity_ = 0;
 }
 
 namespace {
 
 // The entry at a position, or null past the end: the array may have shrunk
-// (or been replaced by the copy) since the iterator stood there.
+// (or been replaced by the copy) since the iterator stood there. The copy
+// knows its length; the runtime's array is walked up to the position.
 char const *entryAt(int index) {
+    if (Environ::count() != 0)
+        return static_cast<unsigned int>(index) + 1 < Environ::count() ? Environ::copy()[index] : nullptr;
     char const *const *array = Environ::entries();
     for (int i = 0; i < index; ++i)
         if (array[i] == nullptr)

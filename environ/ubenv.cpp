@@ -5,7 +5,9 @@
 #include "environ/host.h"
 #include "environ/msgfiles.h"
 #include "environ/varnames.h"
+#include "platform/chartype.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -65,9 +67,14 @@ void VyBaseEnvPart::loadProcessVariables() {
         char const *eq = std::strchr(text, '=');
         if (eq == nullptr)
             continue;
-        String rest(String(text)(3, static_cast<int>(eq - text) - 3));
-        rest.toLower();
-        parseLine(String("Vy_") + rest + eq);
+        // The entry becomes the line in place: one copy, not one per piece.
+        String line(text);
+        char *chars = line.uniqueChars();
+        std::memcpy(chars, "Vy_", 3);
+        for (char *c = chars + 3; c < chars + (eq - text); ++c)
+            if (localeIsUpper(static_cast<unsigned char>(*c)))
+                *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        parseLine(line);
     }
 }
 

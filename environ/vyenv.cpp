@@ -4,33 +4,82 @@
 #include "platform/chartype.h"
 #include "platform/files.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 // A record is its own key: the name is its first member.
 String const &nameOf(void const *key) { return *static_cast<String const *>(key); }
 
-int byteAt(String const &text, unsigned int i) {
-    return static_cast<unsigned char>(text.chars()[i]);
+int byteAt(char const *text, unsigned int i) {
+    return static_cast<unsigned char>(text[i]);
 }
 
-// One line of a file, however long, without its newline; 0, or -1 at the
-// end of the file (with whatever the last line held). A zero byte ends the
-// usable text, as every text comparison would see it, but not the line:
-// the next variable still starts after the newline.
-int readWholeLine(String &line, FILE *file) {
-    std::string text;
-    bool ended = false;
-    int c;
-    while ((c = std::getc(file)) != EOF && c != '\n')
-        if (c == '\0')
-            ended = true;
-        else if (!ended)
-            text += static_cast<char>(c);
-    line = String(text.c_str());
-    return c == EOF ? -1 : 0;
+// Where the parts of a line lie, as offsets into it; an empty mode stands
+// for "RW".
+struct LineParts {
+    unsigned int nameStart, nameEnd, valueStart, valueEnd, modeStart, modeEnd;
+};
+
+// The split of the first `end` bytes of a line; 0, or -1 without a name or
+// without "=". Lines are split where they lie, so that a line costs no
+// copies but its name and value.
+int scanLine(char const *line, unsigned int end, LineParts &parts) {
+    unsigned int i = 0;
+    while (i < end && localeIsSpace(byteAt(line, i)))
+        ++i;
+    parts.nameStart = i;
+    while (i < end && (localeIsAlnum(byteAt(line, i)) || line[i] == '_'))
+        ++i;
+    if (i == parts.nameStart)
+        return -1;
+    parts.nameEnd = i;
+    while (i < end && localeIsSpace(byteAt(line, i)))
+        ++i;
+    if (i == end || line[i] != '=')
+        return -1;
+    ++i;
+    while (i < end && localeIsSpace(byteAt(line, i)))
+        ++i;
+    parts.valueStart = i;
+    while (i < end && line[i] != ';')
+        ++i;
+    parts.valueEnd = i;
+    bool semicolon = i < end;
+    if (!semicolon)
+        while (parts.valueEnd > parts.valueStart && localeIsSpace(byteAt(line, parts.valueEnd - 1)))
+            --parts.valueEnd;
+    parts.modeStart = parts.modeEnd = i;
+    if (semicolon) {
+        ++i;
+        while (i < end && localeIsSpace(byteAt(line, i)))
+            ++i;
+        parts.modeStart = i;
+        while (i < end && localeIsAlpha(byteAt(line, i)))
+            ++i;
+        parts.modeEnd = i;
+    }
+    return 0;
+}
+
+String partOf(char const *line, unsigned int start, unsigned int end) {
+    return String(line + start, end - start);
+}
+
+// Stores the first `end` bytes of a line when they split and the name
+// begins with "Vy_".
+void parseText(VyEnvironment &environment, char const *line, unsigned int end) {
+    LineParts parts;
+    if (scanLine(line, end, parts) != 0)
+        return;
+    if (parts.nameEnd - parts.nameStart <= 3 || std::strncmp(line + parts.nameStart, "Vy_", 3) != 0)
+        return;
+    environment.store(partOf(line, parts.nameStart, parts.nameEnd),
+                      partOf(line, parts.valueStart, parts.valueEnd),
+                      VyVar::parseMode(line + parts.modeStart, parts.modeEnd - parts.modeStart), 1);
 }
 
 }  // namespace
@@ -108,9 +157,8 @@ VyVar *VyEnvironment::find(String const &name) const {
 }
 
 VyVar *VyEnvironment::get(String const &name, String const &context) const {
-    if (!context.isEmpty())
-        if (VyVar *variant = find(name + "__" + context))
-            return variant;
+    if (VyVar *variant = find(name + "__" + context))
+        return variant;
     return find(name);
 }
 
@@ -133,6 +181,7 @@ VyVar *VyEnvironment::store(String const &name, String const &value, int mode, i
 void VyEnvironment::merge(VyEnvironment const &other) {
     if (&other == this)
         return;  // every record would replace itself
+    reserveFor(other);
     VyEnvIter it(other);
     for (VyVar *var = it.first(); var != nullptr; var = it.next()) {
         int protect = var->mode == VyVar::PW || var->mode == VyVar::PO ? 0 : 1;
@@ -142,79 +191,47 @@ void VyEnvironment::merge(VyEnvironment const &other) {
 
 // Lines are read whole, however long: a line cut into pieces would lose the
 // end of its value and its mode, and the rest could pass for a variable of
-// its own.
+// its own. One buffer serves every line. A zero byte ends the usable text
+// of a line, as every text comparison would see it, but not the line: the
+// next variable still starts after the newline.
 int VyEnvironment::readFile(PathName const &path) {
     FILE *file = win::fopen(path.fullPath(), "r");
     if (file == nullptr)
         return -1;
-    String line;
-    for (;;) {
-        int rc = readWholeLine(line, file);
-        if (rc != 0 && line.isEmpty())
-            break;
-        if (line.chars()[0] != '#' && line.chars()[0] != '%')
-            parseLine(line);
-        if (rc != 0)
-            break;
+    char *line = nullptr;
+    size_t capacity = 0;
+    ssize_t n;
+    while ((n = getline(&line, &capacity, file)) >= 0) {
+        size_t length = static_cast<size_t>(n);
+        if (length > 0 && line[length - 1] == '\n')
+            --length;
+        size_t end = strnlen(line, length);
+        // A text of 4 GB or more is no variable a String could hold.
+        if (end > 0 && end <= UINT32_MAX && line[0] != '#' && line[0] != '%')
+            parseText(*this, line, static_cast<unsigned int>(end));
     }
-    // A stream that opened but cannot be read (a folder, a failing disk)
-    // counts as a file that is not there; what was read before stays.
-    int failed = std::ferror(file);
+    // A stream that opened but cannot be read (a folder, a failing disk,
+    // no memory for a line) counts as a file that is not there; what was
+    // read before stays.
+    int failed = std::ferror(file) || !std::feof(file);
+    std::free(line);
     std::fclose(file);
     return failed ? -1 : 0;
 }
 
 void VyEnvironment::parseLine(String const &line) {
-    String name, value, mode;
-    if (splitLine(line, name, value, mode) != 0)
-        return;
-    if (name.length() > 3 && std::strncmp(name, "Vy_", 3) == 0)
-        store(name, value, VyVar::parseMode(mode), 1);
+    parseText(*this, line.chars(), static_cast<unsigned int>(std::strlen(line)));
 }
 
 int VyEnvironment::splitLine(String const &line, String &name, String &value, String &mode) {
     // Up to the first NUL, as every text comparison sees the line.
-    unsigned int end = static_cast<unsigned int>(std::strlen(line));
-    unsigned int i = 0;
-    while (i < end && localeIsSpace(byteAt(line, i)))
-        ++i;
-    unsigned int nameStart = i;
-    while (i < end && (localeIsAlnum(byteAt(line, i)) || line.chars()[i] == '_'))
-        ++i;
-    if (i == nameStart)
+    LineParts parts;
+    if (scanLine(line.chars(), static_cast<unsigned int>(std::strlen(line)), parts) != 0)
         return -1;
-    unsigned int nameEnd = i;
-    while (i < end && localeIsSpace(byteAt(line, i)))
-        ++i;
-    if (i == end || line.chars()[i] != '=')
-        return -1;
-    ++i;
-    while (i < end && localeIsSpace(byteAt(line, i)))
-        ++i;
-    unsigned int valueStart = i;
-    while (i < end && line.chars()[i] != ';')
-        ++i;
-    unsigned int valueEnd = i;
-    bool semicolon = i < end;
-    if (!semicolon)
-        while (valueEnd > valueStart && localeIsSpace(byteAt(line, valueEnd - 1)))
-            --valueEnd;
-    String modeText("RW");
-    if (semicolon) {
-        ++i;
-        while (i < end && localeIsSpace(byteAt(line, i)))
-            ++i;
-        unsigned int modeStart = i;
-        while (i < end && localeIsAlpha(byteAt(line, i)))
-            ++i;
-        if (i > modeStart)
-            modeText = String(line(static_cast<int>(modeStart), static_cast<int>(i - modeStart)));
-    }
-    name = String(line(static_cast<int>(nameStart), static_cast<int>(nameEnd - nameStart)));
-    value = valueEnd > valueStart
-                ? String(line(static_cast<int>(valueStart), static_cast<int>(valueEnd - valueStart)))
-                : String();
-    mode = modeText;
+    name = partOf(line.chars(), parts.nameStart, parts.nameEnd);
+    value = partOf(line.chars(), parts.valueStart, parts.valueEnd);
+    mode = parts.modeEnd > parts.modeStart ? partOf(line.chars(), parts.modeStart, parts.modeEnd)
+                                           : String("RW");
     return 0;
 }
 

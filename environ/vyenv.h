@@ -42,8 +42,8 @@ public:
     virtual int save();
 
     VyVar *find(String const &name) const;
-    // The variant name "__" context when there is one, else the plain name;
-    // an empty context looks up the plain name only.
+    // The variant name "__" context when there is one, else the plain name.
+    // An empty context is no exception: name "__" is looked for first.
     VyVar *get(String const &name, String const &context = emptyString) const;
 
     // The one place where records are made or changed; null when refused.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 VyVar::VyVar(String const &name, String const &value, int mode)
     : name(name), value(value), mode(mode), changed(0) {}
@@ -44,9 +45,15 @@ char const *VyVar::modeName(int mode) {
 }
 
 int VyVar::parseMode(String const &text) {
+    return parseMode(text.chars(), static_cast<unsigned int>(std::strlen(text)));
+}
+
+int VyVar::parseMode(char const *text, unsigned int n) {
     static char const *const names[] = {"RW", "RO", "PW", "PO"};
+    if (n != 2)
+        return RW;
     for (int mode = 0; mode < 4; ++mode)
-        if (text == names[mode])
+        if (text[0] == names[mode][0] && text[1] == names[mode][1])
             return mode;
     return RW;
 }

@@ -30,6 +30,8 @@ public:
     static char const *modeName(int mode);
     // "RW" 0, "RO" 1, "PW" 2, "PO" 3, exactly; any other text 0.
     static int parseMode(String const &text);
+    // The same for the n bytes at text.
+    static int parseMode(char const *text, unsigned int n);
 
     String name;
     String value;

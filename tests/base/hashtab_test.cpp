@@ -29,6 +29,7 @@ public:
     void const *keyOf(void *element) const override { return element; }
     int equal(void const *a, void const *b) const override
     {
+        ++compares;
         return *static_cast<int const *>(a) == *static_cast<int const *>(b);
     }
     void *copyElement(void *element, int) override { return new Item(*static_cast<Item *>(element)); }
@@ -43,6 +44,8 @@ public:
     void drop(int key) { removeAt(findSlot(&key), 1); }
 
     std::string log;
+    // Every key comparison: the work of the probes.
+    mutable unsigned long compares = 0;
 
 private:
     uint32_t (*fn_)(int);
@@ -248,6 +251,41 @@ TEST(HashTable, CompareAddAllRemoveAll)
     EXPECT_EQ(4u, c.slots());
 }
 
+// A merge walks the larger table in slot order, which is ascending order
+// of home slot: into a table that doubled on the way, the keys piled up in
+// one run and each probed past all before it.
+TEST(HashTable, AddAllOfALargerTableStaysLinear)
+{
+    const int n = 20000;
+    struct { int targetKeys; int firstShared; } cases[] = {
+        {0, 0},          // into an empty table
+        {n / 2, n / 4},  // half the keys already there
+        {n, 0},          // every key there: nothing to add
+    };
+    ItemTable source(1);
+    for (int k = 0; k < n; ++k)
+        source.put((k * 7919) % n);
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.targetKeys);
+        ItemTable target(1), alone(1);
+        for (int k = c.firstShared; k < c.firstShared + c.targetKeys; ++k) {
+            target.put(k + (c.targetKeys == n ? 0 : n / 2));
+            alone.put(k + (c.targetKeys == n ? 0 : n / 2));
+        }
+        for (int k = 0; k < n; ++k)
+            if (!alone.find(k))
+                alone.put(k);
+        target.compares = 0;
+        target.addAll(source, 1);
+        EXPECT_LT(target.compares, 8ul * n);
+        EXPECT_EQ(alone.count(), target.count());
+        EXPECT_EQ(alone.slots(), target.slots());  // the size doubling reaches
+        for (int k = 0; k < n; ++k)
+            ASSERT_NE(nullptr, target.find(k)) << k;
+        expectWhole(target);
+    }
+}
+
 TEST(HashTable, RemoveAllAcrossWrappedCluster)
 {
     // Every key of one home slot: removing them moves the survivors around
@@ -366,7 +404,8 @@ TEST(Dictionary, CopyAndAssignOwnTheirEntries)
     Dictionary<String, Tracked> other(hashString, 8);
     other.put(String("gamma"), &value);
     other = copy;  // gamma's entry goes (no leak), the copy's come in
-    other = other;
+    Dictionary<String, Tracked> &same = other;  // assigned to itself
+    other = same;
     EXPECT_EQ(2u, other.count());
     EXPECT_EQ(nullptr, other.find(String("gamma")));
     EXPECT_EQ(&value, other.find(String("beta")));

@@ -4,7 +4,9 @@
 #include "tests/environ/envfixture.h"
 
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,57 @@ TEST(Environ, CopyKeepsFirstOfTwoSpellings) {
     env.set("Environ_Twin", "third");
     EXPECT_EQ(1, systemSpellings("ENVIRON_TWIN"));
     EXPECT_STREQ("third", getenv("ENVIRON_TWIN"));
+}
+
+namespace {
+
+// Fills the environment: the test runs it in a child process.
+bool largeEnvironmentKeepsEachNameOnce() {
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        setenv(("ENVIRON_MANY_" + std::to_string(i)).c_str(), ("a" + std::to_string(i)).c_str(), 1);
+        if (i % 3 == 0)
+            setenv(("Environ_Many_" + std::to_string(i)).c_str(), ("b" + std::to_string(i)).c_str(), 1);
+    }
+    std::map<std::string, std::string> first;
+    for (char const *const *e = win::runtimeEnvironment(); *e != nullptr; ++e) {
+        char const *eq = std::strchr(*e, '=');
+        if (eq == nullptr || eq == *e || strncasecmp(*e, "__QUORVANTIS_PROCESS__=", 23) == 0)
+            continue;
+        std::string upper(*e, eq);
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        first.emplace(upper, eq + 1);
+    }
+    Environ::discardCopy();
+    std::map<std::string, int> seen;
+    bool ok = true;
+    for (char const *const *e = Environ::copy(); *e != nullptr; ++e) {
+        char const *eq = std::strchr(*e, '=');
+        std::string name(*e, eq);
+        ok = ok && ++seen[name] == 1 && first[name] == eq + 1;
+    }
+    ok = ok && seen.size() == first.size();
+    for (int i = 0; i < n; ++i)
+        ok = ok && Environ::set(("ENVIRON_MORE_" + std::to_string(i)).c_str(), "1") == 0;
+    for (int i = 0; i < n; ++i)
+        ok = ok && Environ::get(("environ_more_" + std::to_string(i)).c_str()) != nullptr &&
+             first["ENVIRON_MANY_" + std::to_string(i)] == Environ::get(("ENVIRON_MANY_" + std::to_string(i)).c_str());
+    int walked = 0;
+    EnvironIter it;
+    for (char const *e = it.first(); e != nullptr; e = it.next())
+        ++walked;
+    ok = ok && walked == static_cast<int>(first.size()) + n && walked + 1 == static_cast<int>(Environ::count());
+    return ok;
+}
+
+}  // namespace
+
+// Thousands of variables, a third of them in two spellings: the copy holds
+// each name once, with the value of the spelling the system lists first,
+// and takes thousands more.
+TEST(Environ, LargeEnvironmentKeepsEachNameOnce) {
+    EXPECT_EXIT(std::exit(largeEnvironmentKeepsEachNameOnce() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Environ, MarkerAndDriveEntriesNeverEnterTheCopy) {

@@ -187,6 +187,41 @@ TEST(VyEnvironment, CopiesOwnTheirRecords) {
     EXPECT_EQ(nullptr, it.next());
 }
 
+// Merging walks the other table in slot order, which is ascending order of
+// home slot; into a table that doubled on the way, the records piled up in
+// one run and each probed past all those before it.
+TEST(VyEnvironment, MergingALargeTableStaysLinear) {
+    struct Counting : Table {
+        int equal(void const *a, void const *b) const override {
+            ++compares;
+            return Table::equal(a, b);
+        }
+        mutable unsigned long compares = 0;
+    };
+    const int n = 20000;
+    auto name = [](int i) { return String(("Vy_v" + std::to_string(i)).c_str()); };
+    Table source;
+    for (int i = 0; i < n; ++i)
+        source.store(name(i), String(std::to_string(i).c_str()), i % 4, 1);
+    // Every fourth name is there already, in each mode; the same stores one
+    // by one give what the merge must give.
+    Counting target;
+    Table expected;
+    for (int i = 0; i < n; i += 4) {
+        target.store(name(i), "old", (i / 4) % 4, 1);
+        expected.store(name(i), "old", (i / 4) % 4, 1);
+    }
+    for (int i = 0; i < n; ++i)
+        expected.store(name(i), String(std::to_string(i).c_str()), i % 4, i % 4 >= VyVar::PW ? 0 : 1);
+    target.compares = 0;
+    target.merge(source);
+    EXPECT_LT(target.compares, 8ul * n);
+    EXPECT_EQ(expected.count(), target.count());
+    EXPECT_EQ(expected.slots(), target.slots());
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(show(expected.find(name(i))), show(target.find(name(i)))) << i;
+}
+
 TEST(VyFileEnvironment, ReadsLinesAndComments) {
     EnvFixture env;
     std::string path = env.write("a.env",
