@@ -1,15 +1,15 @@
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
-#include "base/clist.h"
 #include "base/exchandler.h"
 #include "base/message.h"
 #include "base/messenger.h"
+#include "environ/envargs.h"
 #include "environ/ubenv.h"
-#include "environ/vyenv.h"
-#include "tool/envargs.h"
 #include "tool/getopt.h"
 #include "tool/printers.h"
+#include "tool/writer.h"
 
 namespace {
 
@@ -31,18 +31,17 @@ void usage() {
     std::fprintf(stderr, "\t-u: open ORB and use customization files\n");
 }
 
-int byName(VyVar const *a, VyVar const *b) {
-    VyVar *left = const_cast<VyVar *>(a);
-    VyVar *right = const_cast<VyVar *>(b);
-    return compareByName(left, right);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
+#ifdef SIGPIPE
+    // A reader that went away is a write error like any other, reported
+    // below, not a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     ToolMessenger messenger;
-    ExceptionHandler *handler = new ExceptionHandler;
-    ExceptionHandler::setInstance(handler);
+    ExceptionHandler handler;
+    ExceptionHandler::setInstance(&handler);
 
     applyEnvironmentArguments(argc, argv);
 
@@ -55,7 +54,7 @@ int main(int argc, char **argv) {
         case 'u': useOrb = 1; break;
         default:
             usage();
-            std::exit(1);
+            return 1;
         }
     }
 
@@ -63,27 +62,17 @@ int main(int argc, char **argv) {
         // Customization files come through the ORB client and the client
         // context, which this build does not have yet.
         std::fprintf(stderr, "vyenv: -u is not available yet: this build has no ORB client\n");
-        delete handler;
         return -1;
     }
 
-    void (*printer)(VyVar const &) = csh ? (exported ? printCshExport : printCsh)
-                                         : (exported ? printShExport : printSh);
+    Printer printer = csh ? (exported ? printCshExport : printCsh) : (exported ? printShExport : printSh);
 
-    VyEnvironment *environment = VyUBEnvironment::instance();
-    VyEnvIter iter(*environment);
-    if (handler->count() > 0) {
-        handler->print();
-        delete handler;
+    DescriptorWriter out(1);
+    if (printEnvironment(out, *VyUBEnvironment::instance(), printer) != 0) return -1;
+    // A shell evals whatever arrived: a cut list must not end as a success.
+    if (out.flush() != 0) {
+        std::fprintf(stderr, "vyenv: writing the output failed: %s; it is incomplete\n", std::strerror(out.error()));
         return -1;
     }
-
-    CList<VyVar> list;
-    for (VyVar *var = iter.first(); var; var = iter.next()) list.append(var);
-    list.sort(&byName);
-    for (unsigned i = 0; i < list.count(); ++i) printer(*list.at(static_cast<int>(i)));
-    std::fflush(stdout);
-
-    delete handler;
     return 0;
 }

@@ -1,18 +1,25 @@
 #include "tool/printers.h"
 
+#include "tool/writer.h"
+#include "base/clist.h"
+#include "base/exchandler.h"
+#include "environ/envargs.h"
+#include "environ/vyenv.h"
+#include "environ/vyvar.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include "environ/vyvar.h"
-#include "tool/envargs.h"
+#include <string>
 
 namespace {
 
 // A name goes to the error stream with anything unprintable shown as "?".
 void noteName(char const *what, String const &name) {
-    std::fputs("vyenv: ", stderr);
-    for (char const *c = name; *c; ++c) std::fputc(*c >= ' ' && *c < 127 ? *c : '?', stderr);
-    std::fputs(what, stderr);
+    std::string note = "vyenv: ";
+    for (char const *c = name; *c; ++c) note += *c >= ' ' && *c < 127 ? *c : '?';
+    note += what;
+    std::fputs(note.c_str(), stderr);
 }
 
 bool printable(VyVar const &var) {
@@ -21,150 +28,212 @@ bool printable(VyVar const &var) {
     return false;
 }
 
-// tcsh's $'...' body: nothing in it is special to the outer quoting or to
-// history expansion.
-void writeTcshEscaped(char const *begin, char const *end) {
+// Writes [begin, end) with the escape that escapeOf names for a byte, or
+// the byte itself; runs of plain bytes go out whole.
+template <class EscapeOf>
+void writeEscaped(OutputWriter &out, char const *begin, char const *end, EscapeOf escapeOf) {
+    char const *run = begin;
     for (char const *c = begin; c < end; ++c) {
-        switch (*c) {
-        case '\n': std::fputs("\\n", stdout); break;
-        case '\\': std::fputs("\\\\", stdout); break;
-        case '!': std::fputs("\\041", stdout); break;
-        case '\'': std::fputs("\\047", stdout); break;
-        default: std::fputc(*c, stdout);
-        }
+        char const *escape = escapeOf(*c);
+        if (!escape) continue;
+        out.write(run, static_cast<size_t>(c - run));
+        out.write(escape);
+        run = c + 1;
     }
+    out.write(run, static_cast<size_t>(end - run));
 }
 
 // The quoting of quoteValue over a part of the text.
-void writeQuoted(char const *begin, char const *end, int csh) {
-    for (char const *c = begin; c < end; ++c) {
-        if (*c == '\'')
-            std::fputs("'\"'\"'", stdout);
-        else if (csh && *c == '!')
-            std::fputs("\\!", stdout);
-        else
-            std::fputc(*c, stdout);
+void writeQuoted(OutputWriter &out, char const *begin, char const *end, int csh) {
+    writeEscaped(out, begin, end, [csh](char c) -> char const * {
+        return c == '\'' ? "'\"'\"'" : csh && c == '!' ? "\\!" : nullptr;
+    });
+}
+
+void writeCshQuoted(OutputWriter &out, char const *begin, char const *end) { writeQuoted(out, begin, end, 1); }
+
+// tcsh's $'...' body: nothing in it is special to the outer quoting or to
+// history expansion.
+void writeTcshEscaped(OutputWriter &out, char const *begin, char const *end) {
+    writeEscaped(out, begin, end, [](char c) -> char const * {
+        return c == '\n' ? "\\n" : c == '\\' ? "\\\\" : c == '!' ? "\\041" : c == '\'' ? "\\047" : nullptr;
+    });
+}
+
+size_t cshWidth(char c) { return c == '\'' ? 5 : c == '!' ? 2 : 1; }
+size_t tcshWidth(char c) { return c == '!' || c == '\'' ? 4 : c == '\n' || c == '\\' ? 2 : 1; }
+
+// The two families of csh lines. Each line is the guard, an assignment,
+// the value between open and close when it carries a part of one, and end.
+struct Quoting {
+    char const *guard;
+    char const *open;
+    char const *close;
+    char const *end;
+    size_t margin;  // what a one-line form adds to the name and the quoted value, and some
+    size_t (*width)(char);
+    void (*write)(OutputWriter &, char const *, char const *);
+};
+
+Quoting const CSH_LINES = {"", "'", "'", ";\n", 20, cshWidth, writeCshQuoted};
+// For tcsh only (see the header).
+Quoting const TCSH_LINES = {"if ($?tcsh) eval '", "$'\"'\"'", "'\"'\"'", "';\n", 40, tcshWidth, writeTcshEscaped};
+
+size_t quotedLength(char const *begin, char const *end, size_t (*width)(char)) {
+    size_t n = 0;
+    for (char const *c = begin; c < end; ++c) n += width(*c);
+    return n;
+}
+
+// tcsh's blocks of command substitution output, and the bytes at the end
+// of each that hold no byte of 0x80 or above (see the header).
+uint64_t const TCSH_BLOCK = 4096;
+uint64_t const TCSH_GUARD = 32;
+
+bool guarded(uint64_t at) { return at % TCSH_BLOCK >= TCSH_BLOCK - TCSH_GUARD; }
+
+// The end of as much of [begin, end) as one line takes when its first
+// byte, quoted, lands at offset 'at': at most limit bytes, and none that
+// would put a byte of 0x80 or above in a block's guarded end. A cut never
+// splits a UTF-8 sequence, so that a UTF-8 locale reads each piece whole.
+char const *fitting(char const *begin, char const *end, size_t limit, uint64_t at, size_t (*width)(char)) {
+    char const *stop = begin;
+    for (; stop < end && static_cast<size_t>(stop - begin) < limit; ++stop) {
+        if (static_cast<unsigned char>(*stop) >= 0x80 && guarded(at)) break;
+        at += width(*stop);
     }
+    if (stop == end) return end;
+    for (int back = 0; back < 3 && stop > begin && (static_cast<unsigned char>(*stop) & 0xC0) == 0x80; ++back)
+        --stop;
+    return stop;
 }
 
-size_t cshQuotedLength(char const *value) {
-    size_t n = 0;
-    for (char const *c = value; *c; ++c) n += *c == '\'' ? 5 : *c == '!' ? 2 : 1;
-    return n;
+// Blanks, then a newline, up to the next block boundary: between two
+// commands they change nothing.
+void padToBoundary(OutputWriter &out) {
+    for (uint64_t n = TCSH_BLOCK - out.offset() % TCSH_BLOCK; n > 1; --n) out.put(' ');
+    out.put('\n');
 }
 
-size_t tcshEscapedLength(char const *value) {
-    size_t n = 0;
-    for (char const *c = value; *c; ++c) n += *c == '!' || *c == '\'' ? 4 : *c == '\n' || *c == '\\' ? 2 : 1;
-    return n;
+// "setenv NAME " or "set NAME=".
+void writeAssignment(OutputWriter &out, bool exported, String const &name) {
+    out.write(exported ? "setenv " : "set ");
+    out.write(name);
+    out.put(exported ? ' ' : '=');
 }
+
+size_t assignmentLength(bool exported, String const &name) { return (exported ? 8 : 5) + std::strlen(name); }
 
 // /bin/csh takes a line of command substitution output of at most about
 // 4 KB; a longer one ("Word too long.") makes it drop every line. A value
-// whose line would come near that is built up in pieces in the shell
-// variables _vyenv and _vypart, each piece quoted on a line of its own, and
-// handed over at the end. Pieces never split a UTF-8 sequence.
+// whose line would come near that, or whose line would put a byte of 0x80
+// or above where tcsh loses it, is built up in pieces in the shell
+// variables _vyenv and _vypart, each piece quoted on a line of its own,
+// and handed over at the end.
 size_t const CSH_LINE_LIMIT = 4000;
-size_t const CSH_PIECE = 400;  // bytes of value; quoted at most 7 times as long
+size_t const CSH_PIECE = 400;  // bytes of value; quoted at most 5 times as long
 
-char const *pieceEnd(char const *begin, char const *end) {
-    if (static_cast<size_t>(end - begin) <= CSH_PIECE) return end;
-    char const *cut = begin + CSH_PIECE;
-    for (int back = 0; back < 3 && (static_cast<unsigned char>(*cut) & 0xC0) == 0x80; ++back) --cut;
-    return cut;
-}
-
-void printCshPieces(VyVar const &var, bool exported, bool tcshOnly) {
-    char const *value = var.value;
-    char const *end = value + std::strlen(value);
-    char const *guard = tcshOnly ? "if ($?tcsh) eval '" : "";
-    char const *open = tcshOnly ? "$'\"'\"'" : "'";
-    char const *close = tcshOnly ? "'\"'\"'" : "'";
-    bool first = true;
-    for (char const *begin = value; first || begin < end; first = false) {
-        char const *stop = pieceEnd(begin, end);
-        std::fprintf(stdout, "%sset %s=%s", guard, first ? "_vyenv" : "_vypart", open);
-        if (tcshOnly)
-            writeTcshEscaped(begin, stop);
-        else
-            writeQuoted(begin, stop, 1);
-        std::fputs(close, stdout);
-        if (!first) std::fputs("; set _vyenv=$_vyenv:q$_vypart:q", stdout);
-        std::fputs(tcshOnly ? "';\n" : ";\n", stdout);
+void printPieces(OutputWriter &out, VyVar const &var, bool exported, Quoting const &q) {
+    char const *begin = var.value;
+    char const *end = begin + std::strlen(var.value);
+    for (bool first = true; first || begin < end; first = false) {
+        char const *assignment = first ? "set _vyenv=" : "set _vypart=";
+        size_t head = std::strlen(q.guard) + std::strlen(assignment) + std::strlen(q.open);
+        char const *stop = fitting(begin, end, CSH_PIECE, out.offset() + head, q.width);
+        if (stop == begin && begin < end) {
+            // Its first bytes would land in a guarded end: the piece begins
+            // after the boundary, where a head this short leaves them clear.
+            padToBoundary(out);
+            stop = fitting(begin, end, CSH_PIECE, out.offset() + head, q.width);
+            if (stop == begin) stop = begin + 1;  // never so; but the loop must move on
+        }
+        out.write(q.guard);
+        out.write(assignment);
+        out.write(q.open);
+        q.write(out, begin, stop);
+        out.write(q.close);
+        if (!first) out.write("; set _vyenv=$_vyenv:q$_vypart:q");
+        out.write(q.end);
         begin = stop;
     }
-    std::fprintf(stdout, "%s%s %s%s$_vyenv:q; unset _vyenv _vypart%s;\n", guard, exported ? "setenv" : "set",
-                 var.name.chars(), exported ? " " : "=", tcshOnly ? "'" : "");
+    out.write(q.guard);
+    writeAssignment(out, exported, var.name);
+    out.write("$_vyenv:q; unset _vyenv _vypart");
+    out.write(q.end);
 }
 
 // /bin/csh holds no word longer than about 8 KB at all.
 size_t const CSH_WORD_LIMIT = 8000;
 
-// For a csh form whose value holds a newline, or is longer than /bin/csh
-// takes: tcsh only (see the header).
-bool printedForTcsh(VyVar const &var, bool exported) {
+void printCshForm(OutputWriter &out, VyVar const &var, bool exported) {
+    if (!printable(var)) return;
     char const *value = var.value;
-    bool newline = std::strchr(value, '\n') != nullptr;
-    if (!newline && std::strlen(value) <= CSH_WORD_LIMIT) return false;
-    if (tcshEscapedLength(value) + var.name.length() + 40 > CSH_LINE_LIMIT) {
-        printCshPieces(var, exported, true);
+    size_t length = std::strlen(value);
+    char const *end = value + length;
+    bool newline = std::memchr(value, '\n', length) != nullptr;
+    bool tcshOnly = newline || length > CSH_WORD_LIMIT;
+    Quoting const &q = tcshOnly ? TCSH_LINES : CSH_LINES;
+    size_t head = std::strlen(q.guard) + assignmentLength(exported, var.name) + std::strlen(q.open);
+    if (quotedLength(value, end, q.width) + std::strlen(var.name) + q.margin <= CSH_LINE_LIMIT &&
+        fitting(value, end, SIZE_MAX, out.offset() + head, q.width) == end) {
+        out.write(q.guard);
+        writeAssignment(out, exported, var.name);
+        out.write(q.open);
+        q.write(out, value, end);
+        out.write(q.close);
+        out.write(q.end);
     } else {
-        std::fputs("if ($?tcsh) eval '", stdout);
-        if (exported)
-            std::fprintf(stdout, "setenv %s $'\"'\"'", var.name.chars());
-        else
-            std::fprintf(stdout, "set %s=$'\"'\"'", var.name.chars());
-        writeTcshEscaped(value, value + std::strlen(value));
-        std::fputs("'\"'\"'';\n", stdout);
+        printPieces(out, var, exported, q);
     }
-    noteName(newline ? ": its value holds a newline; only tcsh takes it from csh output\n"
-                     : ": its value is longer than /bin/csh takes; only tcsh takes it from csh output\n",
-             var.name);
-    return true;
+    if (tcshOnly)
+        noteName(newline ? ": its value holds a newline; only tcsh takes it from csh output\n"
+                         : ": its value is longer than /bin/csh takes; only tcsh takes it from csh output\n",
+                 var.name);
 }
 
-bool printedInPieces(VyVar const &var, bool exported) {
-    if (cshQuotedLength(var.value) + var.name.length() + 20 <= CSH_LINE_LIMIT) return false;
-    printCshPieces(var, exported, false);
-    return true;
+void printShForm(OutputWriter &out, VyVar const &var, bool exported) {
+    if (!printable(var)) return;
+    out.write(var.name);
+    out.write("='");
+    quoteValue(out, var.value, 0);
+    out.write("';");
+    if (exported) {
+        out.write(" export ");
+        out.write(var.name);
+        out.put(';');
+    }
+    out.put('\n');
 }
+
+int byName(VyVar const *a, VyVar const *b) { return compareByName(a, b); }
 
 }  // namespace
 
-void quoteValue(String const &value, int csh) {
+void quoteValue(OutputWriter &out, String const &value, int csh) {
     char const *text = value;
-    writeQuoted(text, text + std::strlen(text), csh);
+    writeQuoted(out, text, text + std::strlen(text), csh);
 }
 
-void printSh(VyVar const &var) {
-    if (!printable(var)) return;
-    std::fprintf(stdout, "%s='", var.name.chars());
-    quoteValue(var.value, 0);
-    std::fputs("';\n", stdout);
-}
+void printSh(OutputWriter &out, VyVar const &var) { printShForm(out, var, false); }
+void printShExport(OutputWriter &out, VyVar const &var) { printShForm(out, var, true); }
+void printCsh(OutputWriter &out, VyVar const &var) { printCshForm(out, var, false); }
+void printCshExport(OutputWriter &out, VyVar const &var) { printCshForm(out, var, true); }
 
-void printShExport(VyVar const &var) {
-    if (!printable(var)) return;
-    std::fprintf(stdout, "%s='", var.name.chars());
-    quoteValue(var.value, 0);
-    std::fprintf(stdout, "'; export %s;\n", var.name.chars());
-}
-
-void printCsh(VyVar const &var) {
-    if (!printable(var) || printedForTcsh(var, false) || printedInPieces(var, false)) return;
-    std::fprintf(stdout, "set %s='", var.name.chars());
-    quoteValue(var.value, 1);
-    std::fputs("';\n", stdout);
-}
-
-void printCshExport(VyVar const &var) {
-    if (!printable(var) || printedForTcsh(var, true) || printedInPieces(var, true)) return;
-    std::fprintf(stdout, "setenv %s '", var.name.chars());
-    quoteValue(var.value, 1);
-    std::fputs("';\n", stdout);
-}
-
-int compareByName(VyVar *const &a, VyVar *const &b) {
+int compareByName(VyVar const *const &a, VyVar const *const &b) {
     if (a->name.sharesBufferWith(b->name)) return 0;
     return std::strcmp(a->name, b->name);
+}
+
+int printEnvironment(OutputWriter &out, VyEnvironment const &environment, Printer printer) {
+    VyEnvIter iter(environment);
+    ExceptionHandler *handler = ExceptionHandler::instance();
+    if (handler->count() > 0) {
+        handler->print();
+        return -1;
+    }
+    CList<VyVar> list;  // borrowed: the environment owns the records
+    for (VyVar *var = iter.first(); var; var = iter.next()) list.append(var);
+    list.sort(&byName);
+    for (unsigned i = 0; i < list.count(); ++i) printer(out, *list.at(static_cast<int>(i)));
+    return 0;
 }

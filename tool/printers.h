@@ -2,9 +2,12 @@
 
 #include "base/string.h"
 
+class OutputWriter;
+class VyEnvironment;
 class VyVar;
 
-// The output lines of the tool on standard output, one per variable:
+// The output lines of the tool, one per variable, written to the writer
+// they are given (standard output in the tool):
 //   sh        NAME='VALUE';
 //   sh -e     NAME='VALUE'; export NAME;
 //   csh       set NAME='VALUE';
@@ -27,15 +30,34 @@ class VyVar;
 // near that is written as pieces built up in the shell variables _vyenv and
 // _vypart (unset at the end); a value longer than 8000 bytes, more than any
 // word csh holds, is for tcsh only as a newline is.
+//
+// One fault of tcsh shapes the csh forms too: it loses bytes of command
+// substitution output after a 4096-byte block when a byte of 0x80 or above
+// sits in the block's last bytes, which shortens values or knocks the
+// quoting out of step so that the rest of a value runs as a command. So no
+// such byte is written in the last 32 bytes before a multiple of 4096 of
+// the writer's offset (OutputWriter keeps those offsets in line with
+// tcsh's blocks): a value that would put one there is written in pieces,
+// the piece ending before it, and blanks between two commands fill up to
+// the boundary where the next piece has to begin. The sh forms are written
+// as they are: sh, dash and bash read any bytes back.
 
 // The value's text with the quoting above; csh non-zero for the csh rules.
-void quoteValue(String const &value, int csh);
+void quoteValue(OutputWriter &out, String const &value, int csh);
 
-void printSh(VyVar const &var);
-void printShExport(VyVar const &var);
-void printCsh(VyVar const &var);
-void printCshExport(VyVar const &var);
+void printSh(OutputWriter &out, VyVar const &var);
+void printShExport(OutputWriter &out, VyVar const &var);
+void printCsh(OutputWriter &out, VyVar const &var);
+void printCshExport(OutputWriter &out, VyVar const &var);
+
+typedef void (*Printer)(OutputWriter &out, VyVar const &var);
 
 // The sort order of the output: 0 for one shared name body, else the plain
 // byte comparison of the names.
-int compareByName(VyVar *const &a, VyVar *const &b);
+int compareByName(VyVar const *const &a, VyVar const *const &b);
+
+// Every variable of the environment through the printer, sorted by name;
+// 0. When the current handler holds any message, of any severity, nothing
+// is printed: its messages go to the error stream and the answer is -1,
+// as a shell must not take a list from a start-up that went wrong.
+int printEnvironment(OutputWriter &out, VyEnvironment const &environment, Printer printer);

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tests/base/scratchdir.h"
+#include <unistd.h>
+
+#include "tests/support/scratchdir.h"
 
 namespace {
 
@@ -90,10 +94,13 @@ protected:
         }
     }
 
-    // Runs a command through /bin/sh with its streams and status in files.
-    Result shell(std::string const &command) {
+    // Runs a command through /bin/sh with its streams and status in files;
+    // stdoutTo, when given, is the redirection of its standard output instead.
+    Result shell(std::string const &command, std::string const &stdoutTo = "") {
         std::string d = dir_.native();
-        std::system((command + " >'" + d + "/out' 2>'" + d + "/err'; echo $? >'" + d + "/status'").c_str());
+        std::string out = stdoutTo.empty() ? ">'" + d + "/out'" : stdoutTo;
+        std::remove((d + "/out").c_str());
+        std::system((command + " " + out + " 2>'" + d + "/err'; echo $? >'" + d + "/status'").c_str());
         return Result{slurp(d + "/out"), slurp(d + "/err"), std::atoi(slurp(d + "/status").c_str())};
     }
 
@@ -336,4 +343,114 @@ TEST_F(ShellRoundTrip, CshFamily) {
         for (size_t at = 0; (at = r.err.find("only tcsh takes it", at)) != std::string::npos; ++at) ++notes;
         EXPECT_EQ(2u * 6u, notes) << r.err;
     }
+}
+
+// A shell evals whatever reached it, so output that could not be written
+// whole must not end as a success: the tool says so and ends with -1.
+TEST_F(VyenvTest, FailedOutputIsAFailure) {
+    int broken[2];
+    ASSERT_EQ(0, pipe(broken));
+    close(broken[0]);  // no reader at all: every write finds the pipe broken
+    // The default action of SIGPIPE would end the tool before it could say
+    // anything; it must not be inherited as ignored and hide that.
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_DFL);
+    // Long output fails at the first of several blocks.
+    std::vector<std::string> big;
+    for (char c : {'a', 'b', 'c', 'd'}) big.push_back(std::string("-Vy_") + c + "=" + std::string(50000, c));
+    struct { char const *what; std::string redirect; std::vector<std::string> args; char const *reason; } cases[] = {
+        {"full", ">/dev/full", {"-e"}, "No space left on device"},
+        {"full, long output", ">/dev/full", big, "No space left on device"},
+        {"closed", ">&-", {"-c", "-e"}, "Bad file descriptor"},
+        {"broken pipe", ">&" + std::to_string(broken[1]), {}, "Broken pipe"},
+        {"broken pipe, long output", ">&" + std::to_string(broken[1]), big, "Broken pipe"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeLauncher(c.args);
+        Result r = shell("'" + dir_.native() + "/vy.sh'", c.redirect);
+        EXPECT_EQ(255, r.status);
+        EXPECT_EQ(std::string("vyenv: writing the output failed: ") + c.reason + "; it is incomplete\n", r.err);
+    }
+    std::signal(SIGPIPE, previous);
+    close(broken[1]);
+}
+
+// tcsh loses bytes of command substitution output after a 4096-byte block
+// whose last bytes hold one of 0x80 or above. A value full of such bytes is
+// moved byte by byte across the boundary at 4096 of the whole output, and
+// each shell must read it back exactly with nothing in it run: tcsh in the
+// C and in a UTF-8 locale, and /bin/csh, which takes the values that are
+// not for tcsh only. A long one from before 65536 on, where the tool's own
+// blocks end, shows that tcsh's blocks still line up with the output's.
+TEST_F(VyenvTest, HighBytesAtEveryOffsetAroundABlockBoundary) {
+    std::string const d = dir_.native();
+    std::string const euro = "\xe2\x82\xac";
+    std::string const run = "`touch " + d + "/ran`$(touch " + d + "/ran)";
+    struct { char const *what; std::string value; size_t pad; bool tcshOnly; size_t offsets; } cases[] = {
+        {"one line", euro + "'" + euro + "!" + euro + "\xe9\xff\x80" + euro + "'" + run + "'" + euro + euro, 3000, false,
+         49},
+        {"for tcsh only", euro + "\n" + euro + "'" + run + "'\n" + euro + "!\\" + euro, 3000, true, 49},
+        {"in pieces", std::string(4200, '\xe9'), 3000, false, 49},
+        {"past 65536", std::string(7000, '\xe9') + "'" + run + "'", 54000, false, 8},
+    };
+    // launcher<c> Q: vyenv -c -e with Vy_0pad (the case's pad of x), Vy_0q
+    // (the word Q) and Vy_1v (the case's value), printed in that order.
+    std::string script;
+    std::string tcshExpected, cshExpected;
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        SCOPED_TRACE(cases[c].what);
+        std::string launcher = d + "/launcher" + std::to_string(c);
+        dir_.write("launcher" + std::to_string(c),
+                   "#!/bin/sh\nexec env -i HOME=" + quoted(d + "/home") + " VY_HOME=" + quoted(d + "/inst") +
+                       " PATH=/usr/bin:/bin " + quoted(VYENV_PATH) + " -c -e " +
+                       quoted("-Vy_0pad=" + std::string(cases[c].pad, 'x')) + " \"-Vy_0q=$1\" " +
+                       quoted("-Vy_1v=" + cases[c].value) + "\n");
+        std::system(("chmod +x '" + launcher + "'").c_str());
+        // Where the value's lines begin with the shortest Vy_0q.
+        Result at0 = shell("'" + launcher + "' q");
+        ASSERT_EQ(0, at0.status) << at0.err;
+        size_t first = at0.out.find("\n", at0.out.find("Vy_0q")) + 1;  // its lines follow Vy_0q's
+        size_t head = at0.out.find(cases[c].value.substr(0, 3), first) - first;  // the value's first byte in its line
+        size_t boundary = (first / 4096 + 1) * 4096;
+        ASSERT_EQ(cases[c].pad > 4096 ? 65536u : 4096u, boundary);
+        ASSERT_LT(boundary - first, 3900u) << "Vy_0q can move the value only so far";
+        // The value's first byte up to 4 after the boundary, from 44 before
+        // it: its leading bytes, where high bytes and quotes mix, cross every
+        // byte of the guarded end, and a value in pieces crosses it at every
+        // offset.
+        size_t to = boundary + 4 - first - head;
+        for (size_t m = to + 1 - cases[c].offsets; m <= to; ++m) {
+            std::string tail = "=== " + std::to_string(c) + " " + std::to_string(m);
+            script += "unsetenv Vy_1v\neval \"`'" + launcher + "' q" + std::string(m, 'x') + "`\"\n"
+                      "printenv Vy_1v\necho " + tail + "\n";
+            tcshExpected += cases[c].value + "\n" + tail + "\n";
+            cshExpected += (cases[c].tcshOnly ? "" : cases[c].value + "\n") + tail + "\n";
+        }
+    }
+    dir_.write("check.csh", script);
+
+    // The three shells at once, each with its own files.
+    std::string shells[] = {"env LC_ALL=C /usr/bin/tcsh", "env LC_ALL=C.UTF-8 /usr/bin/tcsh", "env LC_ALL=C /bin/csh"};
+    std::string command;
+    for (int i = 0; i < 3; ++i)
+        command += shells[i] + " -f '" + d + "/check.csh' >'" + d + "/out" + std::to_string(i) + "' 2>'" + d +
+                   "/err" + std::to_string(i) + "' &\n";
+    std::system((command + "wait\n").c_str());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(shells[i]);
+        std::string out = slurp(d + "/out" + std::to_string(i)), err = slurp(d + "/err" + std::to_string(i));
+        std::string const &expected = i < 2 ? tcshExpected : cshExpected;
+        size_t differ = std::mismatch(out.begin(), out.end(), expected.begin(), expected.end()).first - out.begin();
+        EXPECT_TRUE(expected == out) << "from byte " << differ << ":\n" << out.substr(differ, 300);
+        // Only the notes about values for tcsh only reach the error stream.
+        std::string rest;
+        for (size_t at = 0, end; at < err.size(); at = end + 1) {
+            end = err.find('\n', at);
+            std::string line = err.substr(at, end - at);
+            if (line.find("vyenv: Vy_") != 0 || line.find("only tcsh takes it from csh output") == std::string::npos)
+                rest += line + "\n";
+        }
+        EXPECT_EQ("", rest);
+    }
+    EXPECT_FALSE(dir_.exists("ran"));
 }

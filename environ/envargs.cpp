@@ -1,4 +1,4 @@
-#include "tool/envargs.h"
+#include "environ/envargs.h"
 
 #include <cstring>
 

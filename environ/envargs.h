@@ -1,5 +1,10 @@
 #pragma once
 
+// Command-line words that name suite variables. They live with the
+// environment because the tool is not their only user: ORB start-up
+// applies the switches again to the vector the tool has compacted, and
+// role-variable names are checked with isShellName.
+
 // The environment switches of a command line, taken out before the options
 // are parsed: "-Vy_name=value" sets Vy_name to the value, "+Vy_name" to "1",
 // "-Vy_name" to "0", each with mode PW through the environment singleton
