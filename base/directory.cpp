@@ -1,19 +1,11 @@
 #include "base/directory.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "base/exchandler.h"
 #include "platform/files.h"
 
 namespace {
-
-bool sameIgnoringCase(char const *a, char const *b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
 
 uint32_t hashLowered(String const &text) {
     String lowered(text);

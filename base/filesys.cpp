@@ -1,6 +1,5 @@
 #include "base/filesys.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,13 +35,6 @@ bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
 bool isLink(char const *path) {
     win::FileInfo info;
     return win::_lstat(path, &info) == 0 && (info.mode & win::STAT_IFMT) == win::STAT_IFLNK;
-}
-
-bool sameIgnoringCase(char const *a, char const *b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
 }
 
 // A drive alone ("C:") has no parent to make on Linux: it is a top.
@@ -266,7 +258,9 @@ int removeTree(Location const &dir, int ignoreMissing, int ignoreErrors, int for
     if (force && !prepareForce(dir, text, ignoreErrors)) return -1;
     win::Directory *listing = win::_opendir(text);
     if (!listing) {
-        if (ignoreErrors || (ignoreMissing && missing(errno))) return 0;
+        // Only ignore-errors forgives a folder that cannot be read: a tree
+        // that is missing is reported even with ignore-missing.
+        if (ignoreErrors) return 0;
         reported(FS_MSG_NO_DIR_READ, text);
         return -1;
     }
@@ -304,8 +298,24 @@ int readTextFile(PathName const &path, String &text) {
         reported(FS_MSG_NO_READ_OPEN, path.fullPath());
         return -1;
     }
+    // Read as text, as the customization reader reads: a CR before a LF
+    // goes. A CR that ends a piece waits for the first byte of the next.
     char piece[2048];
-    while (std::fgets(piece, sizeof piece, file)) text += piece;
+    bool heldCr = false;
+    while (std::fgets(piece, sizeof piece, file)) {
+        size_t n = std::strlen(piece);
+        if (heldCr && piece[0] != '\n') text += '\r';
+        heldCr = false;
+        if (n >= 2 && piece[n - 2] == '\r' && piece[n - 1] == '\n') {
+            piece[n - 2] = '\n';
+            piece[n - 1] = '\0';
+        } else if (n >= 1 && piece[n - 1] == '\r') {
+            piece[n - 1] = '\0';
+            heldCr = true;
+        }
+        text += piece;
+    }
+    if (heldCr) text += '\r';
     int result = 0;
     if (std::ferror(file)) {
         reported(FS_MSG_READ_FAILED, path.fullPath());

@@ -61,12 +61,17 @@ int removeFile(PathName const &path, int ignoreMissing = 0, int ignoreErrors = 0
 int removeDirectory(Location const &dir, int ignoreMissing = 0, int ignoreErrors = 0, int force = 0);
 // The directory with everything below it. A symbolic link inside is removed
 // as a link, never walked into. 11026 reported when the directory cannot
-// be read, 11015 for an entry whose status cannot be read, then the
-// messages of the removal that failed. Entries removed stay removed.
+// be read (a missing one too: ignore-missing applies to the removals of the
+// walk, not to opening the tree), 11015 for an entry whose status cannot be
+// read, then the messages of the removal that failed; a failure stops the
+// walk. With ignore-errors the answer is 0 and an entry whose status cannot
+// be read is passed over, the rest still removed. Entries removed stay
+// removed.
 int removeTree(Location const &dir, int ignoreMissing = 0, int ignoreErrors = 0, int force = 0);
 
-// Empties text and appends the whole file. 11017 reported on open; 11019
-// reported on a read error, with the text read so far kept.
+// Empties text and appends the whole file, read as text: a CR before a LF
+// is dropped, as the customization reader drops it. 11017 reported on
+// open; 11019 reported on a read error, with the text read so far kept.
 int readTextFile(PathName const &path, String &text);
 // Writes the text, emptying the file first. 11018 reported on open; on a
 // failed write the system error and 11020; on a failed close the system

@@ -1,26 +1,19 @@
 #include "base/flexarray.h"
 
-#include "base/exchandler.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// A fault met while printing the pending messages of a fault must not come
-// back here and print them again.
-bool inFault = false;
-
+// The text alone, written at once: a fault of the lists may strike while
+// the message handler itself is being filled or printed, so nothing here
+// goes near it.
 [[noreturn]] void fatal(char const *text)
 {
     std::fputs(text, stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
-    if (!inFault) {
-        inFault = true;
-        ExceptionHandler::instance()->print();
-    }
     std::abort();
 }
 

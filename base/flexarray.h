@@ -21,9 +21,10 @@ public:
 
     unsigned int capacity() const { return capacity_; }
 
-    // The two faults of the array lists: each writes its text to the error
-    // stream, prints the messages still pending and ends the process. Misuse
-    // of a list is a programming fault that no caller could recover from.
+    // The two faults of the array lists: each writes its text and a newline
+    // to the error stream and aborts the process; messages still pending on
+    // the handler are not printed. Misuse of a list is a programming fault
+    // that no caller could recover from.
     [[noreturn]] static void allocFailed();
     [[noreturn]] static void indexRange();
 

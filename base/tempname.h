@@ -29,5 +29,7 @@ PathName tempPathName(Location const &folder, char const *prefix = nullptr);
 // A folder for scratch files: TEMP from the process environment as it is,
 // else the current directory when writable, else the folder temp below the
 // process variable VY_HOME when writable; "." when none is (and the next
-// call looks again). A choice once made answers every later call.
+// call looks again). A choice once made answers every later call. An empty
+// TEMP names no folder and counts as unset, as on the original system,
+// where a variable set to nothing is removed.
 Location tempDirectory();

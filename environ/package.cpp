@@ -3,17 +3,9 @@
 #include "environ/ubenv.h"
 #include "environ/varnames.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
-
-bool sameIgnoringCase(char const *a, char const *b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
 
 struct CurrentPackage {
     bool known = false;

@@ -3,7 +3,6 @@
 #include "orb/obid.h"
 #include "orb/proxy.h"
 
-
 ObjectCache::ObjectCache() : HashTable(2) {}
 
 ObjectCache::~ObjectCache() {}
@@ -20,7 +19,11 @@ int ObjectCache::equal(void const *key1, void const *key2) const {
 
 void *ObjectCache::copyElement(void *, int) { return nullptr; }
 
-void ObjectCache::destroyElement(void *element, int) { delete static_cast<ORB_proxy *>(element); }
+void ObjectCache::destroyElement(void *element, int) {
+    ORB_proxy *proxy = static_cast<ORB_proxy *>(element);
+    if (proxy->refCount() == 0)
+        delete proxy;
+}
 
 ORB_proxy *ObjectCache::find(OBID const &id) const { return static_cast<ORB_proxy *>(at(findSlot(&id))); }
 

@@ -6,8 +6,9 @@ class OBID;
 class ORB_proxy;
 
 // The ORB administration's table of live proxies, one per identity. It does
-// not own them: each proxy enters itself when it gets its identity and
-// leaves when it is destroyed; destroying the table releases the slots only.
+// not own them: the handles that hold a proxy do (by its reference count).
+// Each proxy enters itself when it gets its identity and leaves when it is
+// destroyed; destroying the table releases the slots only.
 class ObjectCache : public HashTable {
 public:
     ObjectCache();
@@ -19,7 +20,10 @@ public:
     int equal(void const *key1, void const *key2) const override;
     // A table of proxies is never copied: null.
     void *copyElement(void *element, int mode) override;
-    // Deletes the proxy through its virtual destructor.
+    // Releasing an element (clear or removeAt with a mode above 0) deletes
+    // the proxy through its virtual destructor only when no handle holds
+    // it; a proxy that is still held just leaves the table, and its last
+    // handle deletes it.
     void destroyElement(void *element, int mode) override;
 
     ORB_proxy *find(OBID const &id) const;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "orb/obid.h"
+#include "base/refcount.h"
 
 // The part that every client-side proxy has in common, as far as the proxy
-// table needs it: the remote object's identity and the load state of the
+// table needs it: the remote object's identity, the load state of the
 // attributes cached in the proxy (0 nil, 1 ask _state(), 2 loaded, 3 not
-// loaded, 4 deleted on the server). The proxy base builds the rest on it.
-class ORB_proxy {
+// loaded, 4 deleted on the server) and the count of the handles that hold
+// it. The proxy base builds the rest on it.
+class ORB_proxy : public virtual RefCounted {
 public:
     enum { NIL = 0, ASK_STATE = 1, LOADED = 2, NOT_LOADED = 3, DELETED = 4 };
 

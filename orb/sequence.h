@@ -19,15 +19,30 @@ const int ORB_MAX_SEQUENCE = 1 << 24;
 template <class T>
 class ORB_Sequence {
 public:
-    struct SeqChunk {
-        T *elements;  // array new; null when the chunk has no slots
-        Range range;  // index of the first element, number of slots
-        SeqChunk *next;
-
+    // A run of slots for consecutive indexes. A chunk reached through a
+    // const sequence gives its elements for reading only.
+    class SeqChunk {
+    public:
         SeqChunk(int start, int slots)
-            : elements(slots > 0 ? new T[slots] : nullptr), range(start, slots), next(nullptr) {}
-        ~SeqChunk() { delete[] elements; }
-        int last() const { return range.start() + range.length() - 1; }
+            : elements_(slots > 0 ? new T[slots] : nullptr), range_(start, slots), next_(nullptr) {}
+        ~SeqChunk() { delete[] elements_; }
+
+        T *elements() { return elements_; }
+        T const *elements() const { return elements_; }
+        // Index of the first element, number of slots.
+        Range const &range() const { return range_; }
+        SeqChunk *next() { return next_; }
+        SeqChunk const *next() const { return next_; }
+        int last() const { return range_.start() + range_.length() - 1; }
+
+    private:
+        friend class ORB_Sequence;
+        SeqChunk(SeqChunk const &) = delete;
+        SeqChunk &operator=(SeqChunk const &) = delete;
+
+        T *elements_;  // array new; null when the chunk has no slots
+        Range range_;
+        SeqChunk *next_;
     };
 
     // With a non-zero size, one chunk of that many slots at once.
@@ -51,6 +66,7 @@ public:
     ~ORB_Sequence() { clear(); }
 
     int length() const { return length_; }
+    SeqChunk *firstChunk() { return first_; }
     SeqChunk const *firstChunk() const { return first_; }
 
     void set(T const *elements, int n) {
@@ -59,7 +75,7 @@ public:
             return;
         init(n);
         for (int i = 0; i < n; ++i)
-            first_->elements[i] = elements[i];
+            first_->elements_[i] = elements[i];
         length_ = n;
     }
 
@@ -84,38 +100,42 @@ public:
                 ORB_sequenceIndexError(index, length_);
             init(4);
         }
-        SeqChunk *chunk = index >= cursor_->range.start() ? cursor_ : first_;
-        SeqChunk *last = chunk;
-        while (chunk != nullptr && index > chunk->last()) {
-            last = chunk;
-            chunk = chunk->next;
-        }
+        SeqChunk *last = nullptr;
+        SeqChunk *chunk = chunkFor(index, last);
         if (chunk == nullptr) {
             if (!extend)
                 ORB_sequenceIndexError(index, length_);
             // As large as the current length, so appends double the space;
             // never too small to hold the index asked for.
-            int start = last->range.start() + last->range.length();
+            int start = last->range_.start() + last->range_.length();
             int slots = length_;
             if (slots < index - start + 1)
                 slots = index - start + 1;
             chunk = new SeqChunk(start, slots);
-            last->next = chunk;
+            last->next_ = chunk;
+            cursor_ = chunk;
         }
         if (index >= length_)
             length_ = index + 1;
-        cursor_ = chunk;
-        return chunk->elements[index - chunk->range.start()];
+        return chunk->elements_[index - chunk->range_.start()];
     }
     T &operator[](int index) { return elementAt(index, 0); }
     T const &operator[](int index) const { return at(index); }
 
-    // Reading an element below the length; never allocates.
-    T const &at(int index) const { return const_cast<ORB_Sequence *>(this)->elementAt(index, 0); }
+    // Reading an element below the length: it never allocates and never
+    // changes the length, so an index at or past the length is an index
+    // fault even where a chunk has a slot for it.
+    T const &at(int index) const {
+        if (index < 0 || index >= length_)
+            ORB_sequenceIndexError(index, length_);
+        SeqChunk *last = nullptr;
+        SeqChunk const *chunk = chunkFor(index, last);
+        return chunk->elements_[index - chunk->range_.start()];
+    }
 
     void clear() {
         while (first_ != nullptr) {
-            SeqChunk *next = first_->next;
+            SeqChunk *next = first_->next_;
             delete first_;
             first_ = next;
         }
@@ -130,19 +150,34 @@ public:
     }
 
 private:
+    // The chunk covering index (there is a first chunk), walking on from
+    // the cursor when the index lies at or after its start; it becomes the
+    // cursor. Null when none covers it, with last the final chunk.
+    SeqChunk *chunkFor(int index, SeqChunk *&last) const {
+        SeqChunk *chunk = index >= cursor_->range_.start() ? cursor_ : first_;
+        last = chunk;
+        while (chunk != nullptr && index > chunk->last()) {
+            last = chunk;
+            chunk = chunk->next_;
+        }
+        if (chunk != nullptr)
+            cursor_ = chunk;
+        return chunk;
+    }
+
     void copyFrom(ORB_Sequence const &other) {
         if (other.length_ == 0)
             return;
         init(other.length_);
         int i = 0;
-        for (SeqChunk const *c = other.first_; c != nullptr && i < other.length_; c = c->next)
-            for (int k = 0; k < c->range.length() && i < other.length_; ++k)
-                first_->elements[i++] = c->elements[k];
+        for (SeqChunk const *c = other.first_; c != nullptr && i < other.length_; c = c->next_)
+            for (int k = 0; k < c->range_.length() && i < other.length_; ++k)
+                first_->elements_[i++] = c->elements_[k];
         length_ = other.length_;
     }
 
-    SeqChunk *first_;   // owned chunk list
-    SeqChunk *cursor_;  // chunk of the last element reached
+    SeqChunk *first_;           // owned chunk list
+    mutable SeqChunk *cursor_;  // chunk of the last element reached; a reading aid only
     int length_;
 };
 
@@ -154,9 +189,9 @@ ORB_ostream &operator<<(ORB_ostream &out, ORB_Sequence<T> const &sequence) {
     int remaining = sequence.length();
     out << remaining;
     for (auto const *c = sequence.firstChunk(); c != nullptr && remaining > 0 && out.good();
-         c = c->next)
-        for (int k = 0; k < c->range.length() && remaining > 0 && out.good(); ++k, --remaining)
-            out << c->elements[k];
+         c = c->next())
+        for (int k = 0; k < c->range().length() && remaining > 0 && out.good(); ++k, --remaining)
+            out << c->elements()[k];
     return out;
 }
 

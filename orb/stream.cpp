@@ -1,12 +1,14 @@
 #include "orb/stream.h"
 
 #include "orb/obid.h"
+#include "orb/orbmsgs.h"
 #include "orb/streamimpl.h"
 #include "base/exchandler.h"
 #include "base/msgids.h"
 
 #include <rpc/xdr.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -191,6 +193,25 @@ ORB_istream &get(ORB_istream &in, V &value, bool_t (*proc)(XDR *, W *)) {
     return in;
 }
 
+bool fitsWire(long value) { return value >= INT32_MIN && value <= INT32_MAX; }
+bool fitsWire(unsigned long value) { return value <= UINT32_MAX; }
+
+// A long of this 64-bit build travels in the 4 bytes it had on the
+// original platform; a value those cannot hold is not cut to its low word
+// (which would arrive as another number, sign and all) but fails the
+// stream with the marshalling error.
+template <typename W, typename V>
+ORB_ostream &putWide(ORB_ostream &out, V value, bool_t (*proc)(XDR *, W *)) {
+    if (!out.writable())
+        return out;
+    if (!fitsWire(value)) {
+        ExceptionHandler::instance()->raise(ERROR, ORB_MSG_MARSHAL);
+        out.setState(ORB_streamBase::CODING_FAILED);
+        return out;
+    }
+    return put(out, value, proc);
+}
+
 ORB_ostream &putText(ORB_ostream &out, char const *text) {
     if (out.writable()) {
         char *chars = const_cast<char *>(text);
@@ -207,11 +228,11 @@ ORB_ostream &operator<<(ORB_ostream &out, char const *value) { return putText(ou
 ORB_ostream &operator<<(ORB_ostream &out, char value) { return put(out, value, xdr_char); }
 ORB_ostream &operator<<(ORB_ostream &out, short value) { return put(out, value, xdr_short); }
 ORB_ostream &operator<<(ORB_ostream &out, int value) { return put(out, value, xdr_int32_t); }
-ORB_ostream &operator<<(ORB_ostream &out, long value) { return put(out, value, xdr_int32_t); }
+ORB_ostream &operator<<(ORB_ostream &out, long value) { return putWide(out, value, xdr_int32_t); }
 ORB_ostream &operator<<(ORB_ostream &out, unsigned char value) { return put(out, value, xdr_u_char); }
 ORB_ostream &operator<<(ORB_ostream &out, unsigned short value) { return put(out, value, xdr_u_short); }
 ORB_ostream &operator<<(ORB_ostream &out, unsigned int value) { return put(out, value, xdr_uint32_t); }
-ORB_ostream &operator<<(ORB_ostream &out, unsigned long value) { return put(out, value, xdr_uint32_t); }
+ORB_ostream &operator<<(ORB_ostream &out, unsigned long value) { return putWide(out, value, xdr_uint32_t); }
 ORB_ostream &operator<<(ORB_ostream &out, float value) { return put(out, value, xdr_float); }
 ORB_ostream &operator<<(ORB_ostream &out, double value) { return put(out, value, xdr_double); }
 

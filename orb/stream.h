@@ -95,7 +95,9 @@ const unsigned int ORB_MAX_STRING = 16u << 20;
 const unsigned int ORB_MAX_COUNTED = 64u << 20;
 
 // The wire is 32-bit: long and unsigned long travel as 4 bytes, and a
-// decoded value outside 32 bits cannot arise.
+// decoded value outside 32 bits cannot arise. Writing a long outside the
+// signed 32-bit range, or an unsigned long above 0xFFFFFFFF, raises ERROR
+// 120035 and fails the stream (CODING_FAILED); nothing is written.
 ORB_ostream &operator<<(ORB_ostream &, String const &);
 ORB_ostream &operator<<(ORB_ostream &, char const *);
 ORB_ostream &operator<<(ORB_ostream &, char);

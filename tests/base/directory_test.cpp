@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/filesys.h"
-#include "tests/base/scratchdir.h"
+#include "tests/support/scratchdir.h"
 #include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
 

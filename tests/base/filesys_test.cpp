@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <pwd.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -12,9 +14,10 @@
 #include "base/msgids.h"
 #include "base/string.h"
 #include "platform/files.h"
-#include "tests/base/scratchdir.h"
+#include "tests/support/scratchdir.h"
 #include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -100,15 +103,56 @@ TEST_F(FileSysTest, RemoveTreeNeverFollowsLinks) {
     EXPECT_TRUE(scratch_.exists("outside/keep.txt"));
 }
 
+// Opening a tree that is missing is forgiven by ignore-errors alone;
+// ignore-missing covers the removals of the walk, as for a single folder.
 TEST_F(FileSysTest, RemoveTreeMissing) {
-    EXPECT_EQ(0, removeTree(dir("none"), 1, 0, 0));
-    EXPECT_EQ(0, messageCount());
-    EXPECT_EQ(-1, removeTree(dir("none")));
-    EXPECT_EQ(FS_MSG_NO_DIR_READ, lastNumber());
+    struct { int ignoreMissing, ignoreErrors, force, result; std::vector<int> numbers; } cases[] = {
+        {0, 0, 0, -1, {ENOENT, FS_MSG_NO_DIR_READ}},
+        {1, 0, 0, -1, {ENOENT, FS_MSG_NO_DIR_READ}},
+        {1, 0, 1, -1, {ENOENT, FS_MSG_NO_DIR_READ}},
+        {0, 1, 0, 0, {}},
+        {1, 1, 1, 0, {}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ignoreMissing << c.ignoreErrors << c.force);
+        handler().clear();
+        EXPECT_EQ(c.result, removeTree(dir("none"), c.ignoreMissing, c.ignoreErrors, c.force));
+        EXPECT_EQ(c.numbers, numbers());
+    }
     handler().clear();
     EXPECT_EQ(0, removeDirectory(dir("none"), 1));
     EXPECT_EQ(-1, removeDirectory(dir("none")));
     EXPECT_EQ(FS_MSG_NO_RMDIR, lastNumber());
+}
+
+// An entry whose status cannot be read: its name holds a "\", which this
+// system takes for a separator, so the path made of it leads nowhere.
+TEST_F(FileSysTest, RemoveTreeEntryWithoutStatus) {
+    for (int ignoreErrors : {0, 1}) {
+        SCOPED_TRACE(ignoreErrors);
+        handler().clear();
+        scratch_.write("t/a");
+        scratch_.write("t/sub/b");
+        std::string odd = scratch_.native() + "/t/odd\\name";
+        FILE *f = std::fopen(odd.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fclose(f);
+
+        if (!ignoreErrors) {
+            EXPECT_EQ(-1, removeTree(dir("t")));
+            EXPECT_EQ((std::vector<int>{ENOENT, FS_MSG_NO_STATUS}), numbers());
+            EXPECT_NE(nullptr, std::strstr(messageText(-1), "odd"));
+        } else {
+            // Passed over: everything else goes, the folder holding it stays.
+            EXPECT_EQ(0, removeTree(dir("t"), 0, 1, 0));
+            EXPECT_EQ(0, messageCount());
+            EXPECT_FALSE(scratch_.exists("t/a"));
+            EXPECT_FALSE(scratch_.exists("t/sub"));
+        }
+        EXPECT_EQ(0, ::access(odd.c_str(), F_OK)) << "a name that cannot be reached is never removed";
+        std::remove(odd.c_str());
+        removeTree(dir("t"));
+    }
 }
 
 TEST_F(FileSysTest, MakeDirectoryPathCreatesMissingParents) {
@@ -125,6 +169,28 @@ TEST_F(FileSysTest, MakeDirectoryPathCreatesMissingParents) {
     handler().clear();
     EXPECT_EQ(-1, makeDirectory(dir("a")));
     EXPECT_EQ(FS_MSG_NO_MKDIR, lastNumber());
+}
+
+// A parent that cannot be written stops the path with 11023 naming it, and
+// the folder asked for gets 11022; nothing below the parent is made.
+TEST_F(FileSysTest, MakeDirectoryPathUnderAFolderThatCannotBeWritten) {
+    ASSERT_EQ(0, makeDirectory(dir("ro")));
+    ASSERT_EQ(0, changeMode(dir("ro"), 0555));
+    EXPECT_EXIT(runUnprivileged([&] {
+                    int result = makeDirectoryPath(dir("ro\\new\\deeper"));
+                    std::vector<int> expected{EACCES, FS_MSG_PARENT_READ_ONLY, FS_MSG_NO_MKDIR};
+                    if (result != -1 || numbers() != expected)
+                        return std::string("result and messages wrong: ") + std::to_string(result) + " " +
+                               std::to_string(messageCount());
+                    if (!std::strstr(messageText(1), "ro") || std::strstr(messageText(1), "new"))
+                        return std::string("11023 names the parent: ") + messageText(1).chars();
+                    if (!std::strstr(messageText(2), "deeper"))
+                        return std::string("11022 names the folder: ") + messageText(2).chars();
+                    if (scratch_.exists("ro/new"))
+                        return std::string("made below the parent");
+                    return std::string();
+                }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileSysTest, ModesOfMissingPaths) {
@@ -206,6 +272,28 @@ TEST_F(FileSysTest, TextFilesRoundTrip) {
     EXPECT_EQ(FS_MSG_NO_READ_OPEN, lastNumber());
     EXPECT_EQ(-1, writeTextFile(file("no\\dir\\f"), "x"));
     EXPECT_EQ(FS_MSG_NO_WRITE_OPEN, lastNumber());
+}
+
+// Read as text: a CR goes only where a LF follows it, also when the pair
+// falls across two of the reader's pieces.
+TEST_F(FileSysTest, ReadTextFileDropsTheCrOfCrLf) {
+    std::string edge(2046, 'x');  // the CR ends the first piece of 2047
+    struct { char const *name; std::string bytes, text; } cases[] = {
+        {"pairs", "a\r\nb\r\n", "a\nb\n"},
+        {"lone CR", "a\rb", "a\rb"},
+        {"CR at the end", "a\r", "a\r"},
+        {"CR CR LF", "a\r\r\n", "a\r\n"},
+        {"pair across pieces", edge + "\r\n" + "z", edge + "\n" + "z"},
+        {"CR alone across pieces", edge + "\ry", edge + "\ry"},
+        {"CR ends the file at a piece end", edge + "\r", edge + "\r"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_.write("crlf", c.bytes);
+        String text;
+        EXPECT_EQ(0, readTextFile(file("crlf"), text));
+        EXPECT_EQ(c.text, std::string(text.chars(), text.length()));
+    }
 }
 
 TEST_F(FileSysTest, CreateTouchAndExistence) {

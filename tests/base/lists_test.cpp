@@ -206,12 +206,17 @@ TEST(CompactListDeathTest, BadIndexEndsTheProcess)
     EXPECT_DEATH(empty.removeLast(), INDEX_FAULT);
 }
 
-TEST(CompactListDeathTest, FaultPrintsPendingMessages)
+// The fault's line is all that is written: messages still pending on the
+// handler stay unprinted.
+TEST(CompactListDeathTest, FaultWritesItsTextAlone)
 {
     HandlerGuard guard;
     guard->raise(ERROR, "raised before the fault");
     CompactList list;
-    EXPECT_DEATH(list.at(0), "INDEXRANGE.*raised before the fault");
+    EXPECT_DEATH(list.at(0), std::string("^") + INDEX_FAULT + "\n$");
+    CompactList fixed(1, 0);
+    fixed.append(item('a'));
+    EXPECT_DEATH(fixed.append(item('b')), std::string("^") + ALLOC_FAULT + "\n$");
 }
 
 TEST(CompactListDeathTest, FixedListCannotGrow)

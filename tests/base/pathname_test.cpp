@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -156,4 +158,24 @@ TEST(PathName, ChangesDropTheCache) {
 TEST(PathName, HashIgnoresCase) {
     EXPECT_EQ(PathName("C:\\Dir\\File.TXT").hash(), PathName("c:\\dir\\file.txt").hash());
     EXPECT_NE(PathName("a\\b.c").hash(), PathName("a\\b.d").hash());
+}
+
+// At the root the current directory already ends in its separator, and no
+// second one is put after it: "\\x" would name a network share.
+TEST(LocationDeathTest, MakeAbsoluteAtTheRoot) {
+    struct { char const *text, *absolute; } cases[] = {
+        {".", "\\"}, {".\\x", "\\x"}, {"x", "\\x"}, {"..\\x", "\\..\\x"}, {"a\\b", "\\a\\b"}, {"\\y", "\\y"}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        // In a child: the test process keeps its own current directory.
+        EXPECT_EXIT(
+            {
+                Location l(c.text);
+                bool ok = win::SetCurrentDirectoryA("/") && l.makeAbsolute() == 0 &&
+                          std::strcmp(c.absolute, l.text()) == 0;
+                std::fprintf(stderr, "%s", ok ? "" : static_cast<char const *>(l.text()));
+                std::exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "^$");
+    }
 }

@@ -12,7 +12,8 @@
 #include "platform/path.h"
 #include "platform/procenv.h"
 #include "platform/sysinfo.h"
-#include "tests/base/scratchdir.h"
+#include "tests/support/scratchdir.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -94,14 +95,78 @@ TEST_F(TempNameTest, PathNameParts) {
     EXPECT_STREQ("tmp", inSystem.extension());
 }
 
-TEST(TempDirectory, TakesTempUnchanged) {
-    char const *old = std::getenv("TEMP");
-    std::string saved = old ? old : "";
-    win::SetEnvironmentVariableA("TEMP", "/some/where");
-    EXPECT_STREQ("/some/where", tempDirectory().text());
-    win::SetEnvironmentVariableA("TEMP", "/else");
-    EXPECT_STREQ("/some/where", tempDirectory().text());  // the first choice stays
-    win::SetEnvironmentVariableA("TEMP", old ? saved.c_str() : nullptr);
+// The choice is kept for the process, so each case runs in a child of its
+// own, and no tempDirectory() call of this process ever fixes it early.
+class TempDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, win::_mkdir(scratch_.sys("cwd").c_str()));
+        ASSERT_EQ(0, win::_mkdir(scratch_.sys("home").c_str()));
+        ASSERT_EQ(0, win::_mkdir(scratch_.sys("home/temp").c_str()));
+        ASSERT_EQ(0, win::_chmod(scratch_.sys("home/temp").c_str(), 0777));
+    }
+    static void setVariable(char const *name, char const *value) { win::SetEnvironmentVariableA(name, value); }
+    // "" when the answer is the text expected, else what it was.
+    static std::string answers(std::string const &expected) {
+        std::string got = tempDirectory().text().chars();
+        return got == expected ? std::string() : "got '" + got + "', expected '" + expected + "'";
+    }
+    ScratchDir scratch_;
+};
+
+TEST_F(TempDirectoryTest, TakesTempUnchanged) {
+    EXPECT_EXIT(
+        {
+            setVariable("TEMP", "/some/where");
+            std::string first = answers("/some/where");
+            setVariable("TEMP", "/else");
+            exitWith(first.empty() ? answers("/some/where") : first);  // the first choice stays
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// After TEMP: the current directory when writable, then VY_HOME's temp
+// folder when writable, else "." with nothing kept. An empty TEMP names no
+// folder and counts as unset, as on the original system, where setting a
+// variable to nothing removes it.
+TEST_F(TempDirectoryTest, StepsAfterTemp) {
+    std::string cwd = scratch_.sys("cwd");
+    std::string home = scratch_.native() + "/home";
+    std::string homeTemp = Location((home + "\\temp").c_str()).text().chars();
+    std::string dot = Location().text().chars();
+    struct {
+        char const *name;
+        char const *temp;    // null: unset
+        bool unprivileged;   // the current directory cannot be written
+        std::string vyHome;  // empty: unset
+        std::string expected;
+    } cases[] = {
+        {"writable cwd", nullptr, false, home, cwd},
+        {"empty TEMP", "", false, home, cwd},
+        {"VY_HOME's temp", nullptr, true, home, homeTemp},
+        {"VY_HOME with a mode", nullptr, true, home + ";PW", homeTemp},
+        {"VY_HOME without temp", nullptr, true, scratch_.native() + "/cwd", dot},
+        {"nothing", "", true, "", dot},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto check = [&] {
+            setVariable("TEMP", c.temp);
+            setVariable("VY_HOME", c.vyHome.empty() ? nullptr : c.vyHome.c_str());
+            if (!win::SetCurrentDirectoryA(cwd.c_str()))
+                return std::string("cannot enter the current directory");
+            std::string failure = answers(c.expected);
+            if (!failure.empty() || c.expected != dot)
+                return failure;
+            // Nothing was kept: a folder that turns up later is taken.
+            setVariable("VY_HOME", home.c_str());
+            return answers(homeTemp);
+        };
+        if (c.unprivileged)
+            EXPECT_EXIT(runUnprivileged(check), ::testing::ExitedWithCode(0), "");
+        else
+            EXPECT_EXIT(exitWith(check()), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(TempNameFailed, SaysSoLikePerrorAndExitsWithOne) {

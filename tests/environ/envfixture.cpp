@@ -5,13 +5,6 @@
 #include "environ/ubenv.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "platform/files.h"
-
-namespace fs = std::filesystem;
 
 EnvFixture::EnvFixture() : previous_(VyUBEnvironment::setInstance(nullptr)) {
     std::vector<std::string> suite;
@@ -27,13 +20,6 @@ EnvFixture::EnvFixture() : previous_(VyUBEnvironment::setInstance(nullptr)) {
     unset("LC_CTYPE");
     unset("LC_COLLATE");
     Vy_Host::forgetUser();
-
-    static int serial = 0;
-    fs::path base = fs::temp_directory_path() /
-                    ("vyenv-test-" + std::to_string(win::GetCurrentProcessId()) + "-" + std::to_string(++serial));
-    fs::remove_all(base);
-    fs::create_directories(base);
-    dir_ = base.string();
 }
 
 EnvFixture::~EnvFixture() {
@@ -45,8 +31,6 @@ EnvFixture::~EnvFixture() {
             Environ::unset(it->name.c_str());
     }
     Vy_Host::forgetUser();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
 }
 
 void EnvFixture::save(char const *name) {
@@ -68,18 +52,4 @@ void EnvFixture::set(char const *name, char const *value) {
 void EnvFixture::unset(char const *name) {
     save(name);
     Environ::unset(name);
-}
-
-std::string EnvFixture::write(std::string const &relative, std::string const &content) const {
-    fs::path path = fs::path(dir_) / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-}
-
-std::string EnvFixture::read(std::string const &relative) const {
-    std::ifstream in(fs::path(dir_) / relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratchdir.h"
+
 class VyUBEnvironment;
 
 // A controlled process environment for one test: every variable the test
@@ -22,10 +24,12 @@ public:
     void unset(char const *name);
 
     // The temporary folder, in POSIX form without a trailing "/".
-    std::string const &dir() const { return dir_; }
+    std::string const &dir() const { return scratch_.native(); }
     // Writes a file below the folder (making its folders); its full path.
-    std::string write(std::string const &relative, std::string const &content) const;
-    std::string read(std::string const &relative) const;
+    std::string write(std::string const &relative, std::string const &content) const {
+        return scratch_.write(relative, content);
+    }
+    std::string read(std::string const &relative) const { return scratch_.read(relative); }
 
 private:
     struct Saved {
@@ -36,6 +40,6 @@ private:
     void save(char const *name);
 
     std::vector<Saved> saved_;
-    std::string dir_;
+    ScratchDir scratch_;
     VyUBEnvironment *previous_;
 };

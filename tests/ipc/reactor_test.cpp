@@ -3,7 +3,7 @@
 #include "ipc/scheduler.h"
 #include "ipc/timerqueue.h"
 #include "platform/winerr.h"
-#include "tests/ipc/loopback_peer.h"
+#include "tests/support/loopback_peer.h"
 
 #include <pthread.h>
 

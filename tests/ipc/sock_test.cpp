@@ -3,7 +3,7 @@
 #include "ipc/session.h"
 #include "base/message.h"
 #include "platform/winerr.h"
-#include "tests/ipc/loopback_peer.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/handler.h"
 
 #include <cerrno>

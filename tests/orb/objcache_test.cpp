@@ -79,3 +79,29 @@ TEST(ObjectCache, DestroyingTheTableLeavesTheProxies) {
     EXPECT_EQ(2, destroyed);
     EXPECT_EQ(0u, cache.count());
 }
+
+// Handles own their proxies through the reference count: releasing the
+// table's elements deletes only a proxy no handle holds, and one that is
+// held leaves the table alive.
+TEST(ObjectCache, ReleasingTheElementsNeverDeletesAHeldProxy) {
+    destroyed = 0;
+    ObjectCache cache;
+    TestProxy *held = new TestProxy(idOf(1));
+    held->ref();
+    TestProxy *heldToo = new TestProxy(idOf(2));
+    heldToo->ref();
+    cache.enter(held);
+    cache.enter(heldToo);
+    cache.enter(new TestProxy(idOf(3)));  // nobody holds it
+    OBID second = idOf(2);
+    cache.removeAt(cache.findSlot(&second), 1);
+    EXPECT_EQ(0, destroyed);
+    EXPECT_EQ(nullptr, cache.find(idOf(2)));
+    cache.clear(2);
+    EXPECT_EQ(1, destroyed);
+    EXPECT_EQ(0u, cache.count());
+    EXPECT_EQ(idOf(1).compare(held->identity()), 0);  // still alive
+    held->unref();
+    heldToo->unref();
+    EXPECT_EQ(3, destroyed);
+}

@@ -1,10 +1,12 @@
 #include "orb/sequence.h"
 
 #include "orb/obid.h"
-#include "base/msgids.h"
+#include "orb/orbmsgs.h"
 #include "tests/orb/wire.h"
 #include "tests/support/handler.h"
 
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,8 +17,8 @@ namespace {
 template <class T>
 std::vector<std::pair<int, int>> chunksOf(ORB_Sequence<T> const &sequence) {
     std::vector<std::pair<int, int>> result;
-    for (auto const *c = sequence.firstChunk(); c != nullptr; c = c->next)
-        result.emplace_back(c->range.start(), c->range.length());
+    for (auto const *c = sequence.firstChunk(); c != nullptr; c = c->next())
+        result.emplace_back(c->range().start(), c->range().length());
     return result;
 }
 
@@ -198,4 +200,36 @@ TEST(ORB_Sequence, DeltasTravelAsASequence) {
     in >> back;
     ASSERT_EQ(1, back.length());
     EXPECT_EQ(0, back[0].id().compare(OBID(1, 2, 3, "C", 4, 5)));
+}
+
+// A const sequence hands out its elements for reading only, whether by
+// index or through its chunks.
+namespace {
+using Ints = ORB_Sequence<int>;
+static_assert(!std::is_assignable<decltype(std::declval<Ints const &>()[0]), int>::value,
+              "a const sequence's element is read-only");
+static_assert(!std::is_assignable<decltype(std::declval<Ints const &>().at(0)), int>::value,
+              "at() reads only");
+static_assert(!std::is_assignable<decltype(std::declval<Ints const &>().firstChunk()->elements()[0]), int>::value,
+              "a const sequence's chunk gives read-only elements");
+static_assert(std::is_assignable<decltype(std::declval<Ints &>()[0]), int>::value, "a sequence stays writable");
+static_assert(std::is_assignable<decltype(std::declval<Ints &>().firstChunk()->elements()[0]), int>::value,
+              "and so do its chunks");
+}  // namespace
+
+// Reading never changes a sequence: an index at or past the length is a
+// fault even where a chunk already has a slot for it.
+TEST(ORB_SequenceDeathTest, ReadingPastTheLengthIsAFaultEvenInsideAChunk) {
+    Ints sequence(8);  // one chunk of 8 slots, length 0
+    sequence.add(1);
+    Ints const &reader = sequence;
+    EXPECT_EQ(1, reader[0]);
+    EXPECT_DEATH(reader[1], "index 1 outside the sequence of length 1");
+    EXPECT_DEATH(reader.at(-1), "index -1 outside");
+    EXPECT_EQ(1, sequence.length());
+    // Walking back and forth from the cursor still finds every element.
+    for (int i = 1; i < 20; ++i)
+        sequence.add(i + 1);
+    for (int i : {19, 0, 8, 7, 19, 3})
+        EXPECT_EQ(i + 1, reader[i]);
 }

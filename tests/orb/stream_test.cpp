@@ -1,5 +1,6 @@
 #include "orb/stream.h"
 
+#include "orb/orbmsgs.h"
 #include "base/msgids.h"
 #include "tests/orb/wire.h"
 #include "tests/support/handler.h"
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,42 @@ TEST(ORB_ostream, EachValueTakesItsXdrSize) {
         c.write(out);
         EXPECT_EQ(0u, out.state());
         EXPECT_EQ(c.expected, out.bytes());
+    }
+}
+
+// A long of this build that 4 bytes cannot hold is refused, not cut to
+// its low word: the stream fails with the marshalling error and the value
+// after it is not written either.
+TEST(ORB_ostream, LongsOutsideThirtyTwoBitsFailTheStream) {
+    struct {
+        char const *what;
+        std::function<void(ORB_ostream &)> write;
+        Bytes expected;  // empty: refused
+    } cases[] = {
+        {"largest long", [](ORB_ostream &o) { o << 0x7FFFFFFFL; }, words({0x7FFFFFFF})},
+        {"smallest long", [](ORB_ostream &o) { o << -0x80000000L; }, words({0x80000000})},
+        {"long above", [](ORB_ostream &o) { o << 0x80000000L; }, {}},
+        {"long below", [](ORB_ostream &o) { o << -0x80000001L; }, {}},
+        {"long with a high word", [](ORB_ostream &o) { o << 0x100000001L; }, {}},
+        {"largest unsigned long", [](ORB_ostream &o) { o << 0xFFFFFFFFul; }, words({0xFFFFFFFF})},
+        {"unsigned long above", [](ORB_ostream &o) { o << 0x100000000ul; }, {}},
+        {"all bits", [](ORB_ostream &o) { o << ~0ul; }, {}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HandlerGuard guard;
+        EncodeStream out;
+        c.write(out);
+        out << 7;
+        if (c.expected.empty()) {
+            EXPECT_EQ(unsigned(ORB_streamBase::CODING_FAILED), out.state());
+            EXPECT_EQ(Bytes(), out.bytes());
+            EXPECT_EQ((std::vector<int>{ORB_MSG_MARSHAL}), guard.numbers());
+        } else {
+            EXPECT_EQ(0u, out.state());
+            EXPECT_EQ(c.expected + words({7}), out.bytes());
+            EXPECT_EQ(0, guard.count());
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #include "platform/winsock.h"
 
 #include "platform/winerr.h"
-#include "tests/ipc/loopback_peer.h"
+#include "tests/support/loopback_peer.h"
 
 #include <cerrno>
 #include <chrono>
