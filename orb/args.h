@@ -5,6 +5,7 @@
 #include "orb/stream.h"
 
 #include <type_traits>
+#include <utility>
 
 
 // One parameter or the result of a remote call. The value is the caller's
@@ -56,11 +57,23 @@ private:
     ORB_AbstractArgument **arguments_;  // borrowed
 };
 
+// Whether an enumeration has a fixed underlying type (enum Kind : int):
+// only such a type takes every number of that type as a value of its own.
+template <class T, class = void>
+struct ORB_FixedEnum : std::false_type {};
+template <class T>
+struct ORB_FixedEnum<T, std::void_t<decltype(T{std::declval<std::underlying_type_t<T>>()})>> : std::true_type {};
+
 // Any value type with stream operators. An enumeration travels as a 4-byte
 // signed number, read into a temporary and stored only when the stream is
-// still good.
+// still good. The peer may send any number, so an enumeration that travels
+// must be declared with a fixed underlying type: without one, a number
+// outside its enumerators is no value of it at all.
 template <class T>
 class ORB_Arg : public ORB_AbstractArgument {
+    static_assert(!std::is_enum<T>::value || ORB_FixedEnum<T>::value,
+                  "an enumeration that travels needs a fixed underlying type");
+
 public:
     explicit ORB_Arg(int direction) : ORB_AbstractArgument(direction), value(nullptr) {}
     ~ORB_Arg() override {}

@@ -1,7 +1,7 @@
 #include "orb/args.h"
 
 #include "orb/obid.h"
-#include "base/msgids.h"
+#include "orb/orbmsgs.h"
 #include "tests/orb/wire.h"
 #include "tests/support/handler.h"
 
@@ -45,7 +45,7 @@ private:
     char const *name_;
 };
 
-enum Colour { RED = 1, GREEN = 2 };
+enum Colour : int { RED = 1, GREEN = 2 };
 
 }  // namespace
 
@@ -166,6 +166,24 @@ TEST(ORB_Args, EnumerationKeepsItsValueWhenTheReadFails) {
     DecodeStream in(Bytes{0, 0});
     colourArg.read(in);
     EXPECT_EQ(RED, colour);
+}
+
+TEST(ORB_Args, EnumerationTakesAnyNumberThePeerSends) {
+    // Only enumerations with a fixed underlying type may travel, so a
+    // number outside the enumerators is still a value, read back as sent.
+    enum Plain { P0, P1 };
+    static_assert(!ORB_FixedEnum<Plain>::value, "a plain enumeration has no fixed type");
+    static_assert(ORB_FixedEnum<Colour>::value, "Colour is declared with one");
+    Colour colour = RED;
+    ORB_Arg<Colour> colourArg(2);
+    colourArg.value = &colour;
+    DecodeStream in(words({9}));
+    colourArg.read(in);
+    EXPECT_EQ(0u, in.state());
+    EXPECT_EQ(9, static_cast<int>(colour));
+    EncodeStream out;
+    colourArg.write(out);
+    EXPECT_EQ(words({9}), out.bytes());
 }
 
 TEST(ORB_Args, PackedObjectArgumentCarriesTheImage) {
