@@ -10,6 +10,7 @@
 //
 // A benchmark, not a test: it prints figures and judges nothing.
 
+#include "bench/benchfiles.h"
 #include "environ/environ.h"
 #include "environ/ubenv.h"
 
@@ -52,55 +53,17 @@ void free(void *memory) { __libc_free(memory); }
 
 namespace {
 
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-bool writeLines(std::string const &path, char const *prefix, int count) {
-    FILE *f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
-    for (int i = 0; i < count; ++i)
-        std::fprintf(f, "Vy_%s_%d = value of %s number %d;RW\n", prefix, (i * 7919) % count, prefix, i);
-    return std::fclose(f) == 0;
-}
-
-// An installation folder with its site file and a user file, named to the
-// process as vyenv finds them; removed at the end.
-struct Setup {
-    std::string dir, site, user;
-    bool make(int lines) {
-        char name[] = "/tmp/vybench.XXXXXX";
-        if (!mkdtemp(name))
-            return false;
-        dir = name;
-        site = dir + "/etc/vyenv";
-        user = dir + "/user.txt";
-        if (mkdir((dir + "/etc").c_str(), 0755) != 0 || !writeLines(site, "site", lines) ||
-            !writeLines(user, "user", lines))
-            return false;
-        // Set behind the copy's back, so that start-up makes it again.
-        setenv("VY_HOME", dir.c_str(), 1);
-        setenv("VeyraUserEnv", user.c_str(), 1);
-        Environ::discardCopy();
-        return true;
-    }
-    ~Setup() {
-        std::remove(site.c_str());
-        std::remove(user.c_str());
-        rmdir((dir + "/etc").c_str());
-        rmdir(dir.c_str());
-    }
-};
+using bench::now;
+using bench::Setup;
 
 void composition(int lines) {
     Setup setup;
-    if (!setup.make(lines / 2)) {
+    if (!setup.make("", lines / 2)) {
         std::fprintf(stderr, "cannot set up the files\n");
         std::exit(1);
     }
+    setup.use();
+    Environ::discardCopy();  // set behind the copy's back: made again
     std::vector<double> times;
     unsigned int count = 0;
     for (int round = 0; round < 5; ++round) {
@@ -119,10 +82,13 @@ void composition(int lines) {
 int main() {
     {
         Setup setup;
-        if (!setup.make(200)) {
+        if (!setup.make("", 200)) {
             std::fprintf(stderr, "cannot set up the files\n");
             return 1;
         }
+        setup.use();
+        // Set behind the copy's back, so that start-up makes it again.
+        Environ::discardCopy();
         unsigned long before = heapCalls;
         VyUBEnvironment *environment = VyUBEnvironment::instance();
         unsigned long calls = heapCalls - before;

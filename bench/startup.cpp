@@ -13,6 +13,8 @@
 //
 // A benchmark, not a test: it prints figures and judges nothing.
 
+#include "bench/benchfiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -35,11 +37,9 @@ namespace {
 const int ROUNDS = 400;      // of each start-up program
 const int BIG_ROUNDS = 5;    // of each composition program and size
 
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using bench::median;
+using bench::now;
+using bench::Setup;
 
 // Seconds from spawn to exit, standard output to /dev/null; -1 when the
 // program could not run or did not end with status 0.
@@ -63,51 +63,6 @@ double timeRun(std::vector<std::string> const &argv, char *const *envp = environ
     double elapsed = now() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
 }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-bool writeLines(std::string const &path, char const *prefix, int count) {
-    FILE *f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
-    // Names spread like real ones: no two share a long common tail.
-    for (int i = 0; i < count; ++i)
-        std::fprintf(f, "Vy_%s_%d = value of %s number %d;RW\n", prefix, (i * 7919) % count, prefix, i);
-    return std::fclose(f) == 0;
-}
-
-// A folder laid out as an installation: etc/vyenv is the site file, user.txt
-// the user file; the process's VY_HOME and VeyraUserEnv name them.
-struct Setup {
-    std::string dir, site, user;
-    bool make(char const *tag, int lines) {
-        char name[] = "/tmp/vybench.XXXXXX";
-        if (!mkdtemp(name))
-            return false;
-        dir = name;
-        site = dir + "/etc/vyenv";
-        user = dir + "/user.txt";
-        return mkdir((dir + "/etc").c_str(), 0755) == 0 &&
-               writeLines(site, (std::string(tag) + "site").c_str(), lines) &&
-               writeLines(user, (std::string(tag) + "user").c_str(), lines);
-    }
-    void use() const {
-        setenv("VY_HOME", dir.c_str(), 1);
-        setenv("VeyraUserEnv", user.c_str(), 1);
-    }
-    ~Setup() {
-        if (dir.empty())
-            return;
-        std::remove(site.c_str());
-        std::remove(user.c_str());
-        rmdir((dir + "/etc").c_str());
-        rmdir(dir.c_str());
-    }
-};
 
 void startup(std::vector<std::string> const &tools) {
     Setup setup;

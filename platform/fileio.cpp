@@ -12,12 +12,7 @@
 namespace win {
 namespace {
 
-int fail(int error) {
-    clearLastError();
-    WSASetLastError(0);
-    errno = error;
-    return -1;
-}
+int fail(int error) { return failRuntime(error); }
 
 }  // namespace
 

@@ -16,14 +16,7 @@
 namespace win {
 namespace {
 
-// A runtime-style failure: errno is the error to report, so stale Win32 and
-// Sockets errors must not win over it.
-int fail(int error) {
-    clearLastError();
-    WSASetLastError(0);
-    errno = error;
-    return -1;
-}
+int fail(int error) { return failRuntime(error); }
 
 int failFromErrno() { return fail(errno); }
 

@@ -1,5 +1,7 @@
 #include "platform/winerr.h"
 
+#include <cerrno>
+
 #include <netdb.h>
 
 namespace win {
@@ -131,6 +133,13 @@ DWORD setErrorFromErrno(int errnoValue, DWORD existsCode) {
 }
 
 void clearLastError() { lastError = 0; }
+
+int failRuntime(int error) {
+    clearLastError();
+    WSASetLastError(0);
+    errno = error;
+    return -1;
+}
 
 int socketErrorFromErrno(int errnoValue) {
     switch (errnoValue) {

@@ -80,6 +80,11 @@ DWORD setErrorFromErrno(int errnoValue = errno, DWORD existsCode = ERROR_FILE_EX
 // taken for the cause of a later failure of another kind.
 void clearLastError();
 
+// After a failed runtime-style call (the C library's kind, reporting
+// through errno): errno becomes the error and the stale Win32 and Sockets
+// errors are cleared, so that they do not win over it; answers -1.
+int failRuntime(int error);
+
 // The Windows Sockets code (10004 ...) that a failed socket call's errno
 // stands for; 0 for an errno of 0. A socket failure without a closer
 // match gives WSAEINVAL (10022).

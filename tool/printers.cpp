@@ -1,16 +1,17 @@
 #include "tool/printers.h"
 
 #include "tool/writer.h"
-#include "base/clist.h"
 #include "base/exchandler.h"
 #include "environ/envargs.h"
 #include "environ/vyenv.h"
 #include "environ/vyvar.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -205,8 +206,6 @@ void printShForm(OutputWriter &out, VyVar const &var, bool exported) {
     out.put('\n');
 }
 
-int byName(VyVar const *a, VyVar const *b) { return compareByName(a, b); }
-
 }  // namespace
 
 void quoteValue(OutputWriter &out, String const &value, int csh) {
@@ -231,9 +230,19 @@ int printEnvironment(OutputWriter &out, VyEnvironment const &environment, Printe
         handler->print();
         return -1;
     }
-    CList<VyVar> list;  // borrowed: the environment owns the records
-    for (VyVar *var = iter.first(); var; var = iter.next()) list.append(var);
-    list.sort(&byName);
-    for (unsigned i = 0; i < list.count(); ++i) printer(out, *list.at(static_cast<int>(i)));
+    // Sorted by compareByName's order with each name's characters at hand:
+    // reaching them through the record, its name and the name's body for
+    // every comparison costs a third of the run with many variables. The
+    // names are unique, so the plain byte comparison alone is that order.
+    struct Entry {
+        char const *name;
+        VyVar const *var;  // borrowed: the environment owns the records
+    };
+    std::vector<Entry> list;
+    list.reserve(environment.count());
+    for (VyVar *var = iter.first(); var; var = iter.next()) list.push_back({var->name, var});
+    std::sort(list.begin(), list.end(),
+              [](Entry const &a, Entry const &b) { return std::strcmp(a.name, b.name) < 0; });
+    for (Entry const &entry : list) printer(out, *entry.var);
     return 0;
 }

@@ -164,6 +164,11 @@ TEST(VyEnvironment, ContextVariants) {
     EXPECT_EQ("Courier;RW", show(table.get("Vy_font")));
     EXPECT_EQ("500;PW", show(table.find("Vy_orb_timeout__host1")));
     EXPECT_EQ(nullptr, table.get("Vy_none", "ude"));
+    // The empty context names the variant with nothing after "__".
+    table.parseLine("Vy_font__=Fixed");
+    EXPECT_EQ("Fixed;RW", show(table.get("Vy_font")));
+    EXPECT_EQ("Fixed;RW", show(table.get("Vy_font", "")));
+    EXPECT_EQ("Arial;PW", show(table.get("Vy_font", "ude")));
 }
 
 TEST(VyEnvironment, CopiesOwnTheirRecords) {

@@ -168,11 +168,7 @@ void roundTrip(FuzzedDataProvider &provider) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz::setUpProcess(true);
-    static fuzz::QuietMessenger quiet;
-    return 0;
-}
+VY_FUZZ_SET_UP(true)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
     HandlerGuard guard;

@@ -77,6 +77,7 @@ void setUpProcess(bool shippedLocator) {
         MessageModule::setFileLocator(&shippedMessageFile);
         MessageModule::forgetAll();
     }
+    static QuietMessenger quiet;  // current from here on
 }
 
 std::vector<std::string> commandWords(char const *program, uint8_t const *data, size_t size) {

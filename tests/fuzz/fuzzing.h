@@ -27,12 +27,21 @@ std::string writeScratch(std::string const &relative, void const *data, size_t s
 // message files of the source tree copied to etc/message below it, so
 // that composing the suite's environment reads no file of the machine's.
 // With shippedLocator the message modules read the source tree's files
-// directly and the environment is never composed for a message.
+// directly and the environment is never composed for a message. A
+// QuietMessenger is current from then on.
 void setUpProcess(bool shippedLocator);
 
 // The words of a command line: the bytes cut at each NUL, the last word
 // ended by the end of the input; argv[0] is the program name given.
 std::vector<std::string> commandWords(char const *program, uint8_t const *data, size_t size);
+
+// The fuzzer's set-up hook of a target that needs nothing beyond
+// setUpProcess.
+#define VY_FUZZ_SET_UP(shippedLocator)                         \
+    extern "C" int LLVMFuzzerInitialize(int *, char ***) {    \
+        fuzz::setUpProcess(shippedLocator);                    \
+        return 0;                                              \
+    }
 
 class QuietMessenger : public Messenger {
 public:

@@ -24,11 +24,7 @@ unsigned char const GUARD = 0xA5;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz::setUpProcess(true);
-    static fuzz::QuietMessenger quiet;
-    return 0;
-}
+VY_FUZZ_SET_UP(true)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
     HandlerGuard guard;

@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // that uses the environment; this one names nothing else of it, so the
     // linker would leave that initialiser out.
     MessageModule::setFileLocator(&vyMessageFileName);
-    static fuzz::QuietMessenger quiet;
     // The layout reads each folder once, so the file must be there before
     // the first message looks for it.
     fuzz::writeScratch(fileOf(OWN_MODULE), "", 0);

@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz::setUpProcess(true);
-    static fuzz::QuietMessenger quiet;
-    return 0;
-}
+VY_FUZZ_SET_UP(true)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
     if (size == 0)

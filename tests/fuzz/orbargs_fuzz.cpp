@@ -35,11 +35,7 @@ ORB_AbstractArgument *makeArgument(int kind, int direction) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz::setUpProcess(true);
-    static fuzz::QuietMessenger quiet;
-    return 0;
-}
+VY_FUZZ_SET_UP(true)
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const *data, size_t size) {
     if (size == 0)

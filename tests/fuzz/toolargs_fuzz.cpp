@@ -68,7 +68,6 @@ void scan(std::vector<char *> &argv, int argc, char const *letters) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::setUpProcess(true);
-    static fuzz::QuietMessenger quiet;
     baseline() = processVariables();
     return 0;
 }

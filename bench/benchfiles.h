@@ -1,0 +1,70 @@
+#pragma once
+
+// What both benchmarks share: a clock, medians, and an installation folder
+// with a site file and a user file of generated variables.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bench {
+
+inline double now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline bool writeLines(std::string const &path, std::string const &prefix, int count) {
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    // Names spread like real ones: no two share a long common tail.
+    for (int i = 0; i < count; ++i)
+        std::fprintf(f, "Vy_%s_%d = value of %s number %d;RW\n", prefix.c_str(), (i * 7919) % count,
+                     prefix.c_str(), i);
+    return std::fclose(f) == 0;
+}
+
+// A folder laid out as an installation: etc/vyenv is the site file, user.txt
+// the user file, each of the given number of lines; use() names them to
+// the process through VY_HOME and VeyraUserEnv. Removed at the end.
+struct Setup {
+    std::string dir, site, user;
+    bool make(std::string const &tag, int lines) {
+        char name[] = "/tmp/vybench.XXXXXX";
+        if (!mkdtemp(name))
+            return false;
+        dir = name;
+        site = dir + "/etc/vyenv";
+        user = dir + "/user.txt";
+        return mkdir((dir + "/etc").c_str(), 0755) == 0 && writeLines(site, tag + "site", lines) &&
+               writeLines(user, tag + "user", lines);
+    }
+    void use() const {
+        setenv("VY_HOME", dir.c_str(), 1);
+        setenv("VeyraUserEnv", user.c_str(), 1);
+    }
+    ~Setup() {
+        if (dir.empty())
+            return;
+        std::remove(site.c_str());
+        std::remove(user.c_str());
+        rmdir((dir + "/etc").c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+}  // namespace bench
