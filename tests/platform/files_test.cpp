@@ -13,26 +13,17 @@
 #include <unistd.h>
 
 #include "platform/path.h"
+#include "tests/support/scratchdir.h"
 
 namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vy_files_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(templ));
-        dir_ = templ;
-    }
-    void TearDown() override { std::system(("chmod -R u+rwx " + dir_ + " && rm -rf " + dir_).c_str()); }
     // The path in the system's form, "\" between components.
-    std::string sys(char const *name) const { return platform::systemPath((dir_ + "/" + name).c_str()); }
-    void write(char const *name) {
-        FILE *f = std::fopen((dir_ + "/" + name).c_str(), "w");
-        ASSERT_NE(nullptr, f);
-        std::fputs(name, f);
-        std::fclose(f);
-    }
-    std::string dir_;
+    std::string sys(char const *name) const { return scratch_.sys(name); }
+    void write(char const *name) { scratch_.write(name, name); }
+    ScratchDir scratch_;
+    std::string const dir_ = scratch_.native();
 };
 
 }  // namespace
