@@ -267,3 +267,29 @@ ORB_istream &operator>>(ORB_istream &in, unsigned long &value) { return get(in, 
 ORB_istream &operator>>(ORB_istream &in, float &value) { return get(in, value, xdr_float); }
 ORB_istream &operator>>(ORB_istream &in, double &value) { return get(in, value, xdr_double); }
 
+
+// ---------------------------------------------------------------------------
+// Fixed memory
+
+namespace {
+
+XDR *makeFixedMemory(void *buffer, unsigned int size, int direction) {
+    XDR *mem = new XDR;
+    xdrmem_create(mem, static_cast<char *>(buffer), size,
+                  direction == FixedMemStream::DECODE ? XDR_DECODE : XDR_ENCODE);
+    return mem;
+}
+
+}  // namespace
+
+FixedMemStream::FixedMemStream(void *buffer, unsigned int size, int direction)
+    : ORB_streamBase(nullptr), ORB_iostream(nullptr), mem_(makeFixedMemory(buffer, size, direction)) {
+    setXdr(mem_);
+}
+
+FixedMemStream::~FixedMemStream() {
+    XDR_DESTROY(mem_);
+    delete mem_;
+}
+
+unsigned int FixedMemStream::position() const { return xdr_getpos(mem_); }

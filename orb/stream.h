@@ -122,3 +122,25 @@ ORB_istream &operator>>(ORB_istream &, unsigned int &);
 ORB_istream &operator>>(ORB_istream &, unsigned long &);
 ORB_istream &operator>>(ORB_istream &, float &);
 ORB_istream &operator>>(ORB_istream &, double &);
+
+// An ORB stream over a fixed buffer of the caller's, in plain XDR without
+// record marks: for small records of a known greatest size, such as the
+// credentials. Coding past the end of the buffer fails the stream
+// (CODING_FAILED) instead of growing it. The buffer is borrowed and must
+// outlive the stream.
+class FixedMemStream : public ORB_iostream {
+public:
+    enum { ENCODE = 0, DECODE = 1 };
+
+    FixedMemStream(void *buffer, unsigned int size, int direction);
+    virtual ~FixedMemStream();
+
+    // Bytes coded so far.
+    unsigned int position() const;
+
+private:
+    FixedMemStream(FixedMemStream const &) = delete;
+    FixedMemStream &operator=(FixedMemStream const &) = delete;
+
+    XDR *mem_;  // owned
+};
