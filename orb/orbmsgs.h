@@ -17,4 +17,36 @@ enum OrbMessageId {
     ORB_MSG_NO_FACTORY = 120044,      // identifier text
     // credentials
     ORB_MSG_VERIFIER = 120007,        // verifier of a flavour we do not know
+    // requests and replies
+    ORB_MSG_BAD_CREDENTIALS = 120002,      // rejected: reason 1, detail 1
+    ORB_MSG_CREDENTIALS_REFUSED = 120003,  // detail 2
+    ORB_MSG_BAD_VERIFIER = 120004,         // detail 3
+    ORB_MSG_VERIFIER_REFUSED = 120005,     // detail 4
+    ORB_MSG_TOO_WEAK = 120006,             // detail 5
+    ORB_MSG_AUTH_FAILED = 120008,          // any other detail
+    ORB_MSG_TIMED_OUT = 120014,            // server name, host, milliseconds
+    ORB_MSG_REFUSED = 120016,              // rejected for any other reason
+    ORB_MSG_NOT_SUPPORTED = 120017,        // source name, line
+    ORB_MSG_NO_CONNECTION = 120020,        // no server connection
+    ORB_MSG_NOT_ACCEPTED = 120027,         // accepted body, status not 1
+    ORB_MSG_BAD_REPLY = 120034,            // reply of an unknown kind
+    ORB_MSG_CALL_FAILED = 120046,          // class name, signature
+    ORB_MSG_HOST_CALL_FAILED = 120047,     // class name, signature, host
+    ORB_MSG_NOT_SENT = 120054,             // server name, host
+    ORB_MSG_NO_REPLY = 120055,             // server name, host
+    ORB_MSG_BROKEN = 120061,               // server name, host
+    // administrative requests
+    ORB_MSG_IMAGE_FAILED = 120048,         // class name
+    ORB_MSG_NAME_SERVICE_FAILED = 120049,  // class name
+    ORB_MSG_FILE_FAILED = 120051,          // direction word, identifier text
+    ORB_MSG_UPLOAD_WORD = 120052,          // "upload"
+    ORB_MSG_DOWNLOAD_WORD = 120053,        // "download"
+    ORB_MSG_OBJECT_DELETED = 120062,       // identifier text; 120015 follows
+    // implementations and their parameters
+    ORB_MSG_PERMETHOD = 120012,              // per-method policy refused
+    ORB_MSG_UNKNOWN_IMPLEMENTATION = 120032, // the broker gave no address or descriptor
+    ORB_MSG_NO_PORT = 120040,                // "qv_broker", host
+    ORB_MSG_UNKNOWN_PARAMETER = 120064,      // parameter name
+    ORB_MSG_PARAMETER_READ = 120065,         // parameter name
+    ORB_MSG_PARAMETER_SET = 120066,          // parameter name
 };

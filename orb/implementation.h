@@ -1,0 +1,285 @@
+#pragma once
+
+#include "orb/obid.h"
+#include "orb/params.h"
+#include "base/string.h"
+#include "ipc/clocktime.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AddrDescriptor;
+class Addr;
+class ORB_istream;
+class ORB_ostream;
+class ORB_proxy;
+class RemoteImp;
+class ServerConnection;
+
+// The implementation number in the high 16 bits, the version in the low.
+typedef uint32_t implemId_t;
+typedef unsigned long methId_t;
+
+// How a server's objects map onto connections. The values travel.
+enum Policy {
+    POLICY_SHARED = 0,     // one connection for all objects
+    POLICY_UNSHARED = 1,   // one per object, its host from the name server
+    POLICY_PERMETHOD = 2,  // refused
+    POLICY_EXTERNAL = 3,   // as shared
+    POLICY_BROKER = 4,     // one per host: the brokers
+};
+
+// A program's handle on the implementation of an id. Only the policy names
+// are here: the accessors go through the ORB administration, which finds
+// or makes the implementation at each call.
+class ImplementationDef {
+public:
+    explicit ImplementationDef(implemId_t id) : id_(id) {}
+
+    implemId_t id() const { return id_; }
+
+    // 0 and the policy's name, or -1 and "<bad policy>".
+    static int policyName(int policy, String &name);
+    // 0 and the value of the name (exact bytes), or -1 with policy untouched.
+    static int policyFromName(String const &name, int &policy);
+
+private:
+    implemId_t id_;
+};
+
+// A server implementation as the broker describes it.
+struct ImpDescriptor {
+    enum { HOST_FIXED = 1 };  // bit of flags: the client may not move it
+
+    implemId_t id = 0;
+    String name;
+    String host;
+    String protocol;
+    uint16_t policy = 0;
+    int32_t linger = 0;
+    int32_t report = 0;
+    int32_t maxInstances = 0;
+    int32_t maxClients = 0;
+    uint16_t flags = 0;
+};
+
+// The wire form, fields in the order above (id an unsigned long, the
+// policy and flags unsigned shorts, linger and report longs, the limits
+// ints). Nothing is done on a stream that is not writable or readable; a
+// failed field fails the stream and the fields after it stay as they were.
+ORB_ostream &operator<<(ORB_ostream &out, ImpDescriptor const &descriptor);
+ORB_istream &operator>>(ORB_istream &in, ImpDescriptor &descriptor);
+
+// The broker's well-known identity, shared with the broker program; its
+// implementation word keys the broker's implementation.
+OBID const &ORB_brokerIdentity();
+// The name server's well-known identity.
+OBID const &ORB_nameServerIdentity();
+// The broker's built-in descriptor: the broker identity's implementation
+// word, "qv_broker" on "localhost" over "udp", policy broker, linger 1,
+// report -1, no limits, host not fixed.
+ImpDescriptor ORB_brokerDescriptor();
+
+// The broker's port for a host and protocol: Vy_brokerport for that host
+// (its host variant first), else the service "qv_broker" of the protocol.
+// -1 when neither gives one (FATAL 120040 with "qv_broker" and this host's
+// name), or when the variable's text is no port number from 1 to 65535
+// (ERROR 120040 with "qv_broker" and the host): a text out of range is
+// refused, never wrapped into some other port.
+int ORB_brokerPort(String const &host, String const &protocol);
+
+// What an implementation needs from the layers that come after it: the
+// broker's and name server's answers and the server connections. The ORB
+// administration installs the one that sends real requests; until one is
+// installed every question fails and no connection is made.
+class ImplementationSupport {
+public:
+    virtual ~ImplementationSupport();
+    // Broker method 4 asked of the broker of host: the broker's answer, -1
+    // when the call failed.
+    virtual int getAddrFor(String const &host, OBID const &target, methId_t method,
+                           String const &protocol, AddrDescriptor &address) = 0;
+    // Name server method 16: the host of the object; -1 when unknown.
+    virtual int getObjectHost(OBID const &target, String &host) = 0;
+    // A new connection for the implementation over the protocol ("tcp" or
+    // "udp") to the address; it reports its own failures on the current
+    // handler. Null when none could be made at all.
+    virtual ServerConnection *makeConnection(RemoteImp &implementation, String const &protocol,
+                                             Addr const &address) = 0;
+    // Destroys a connection that makeConnection made.
+    virtual void destroyConnection(ServerConnection *connection) = 0;
+    // Has the connection record the proxy, to mark it unloaded on closing.
+    virtual void registerProxy(ServerConnection *connection, ORB_proxy *proxy) = 0;
+
+    // The installed support, or null. Borrowed: the installer keeps it
+    // alive and removes it; answers the previous one.
+    static ImplementationSupport *instance();
+    static ImplementationSupport *setInstance(ImplementationSupport *support);
+};
+
+// One server program as the client knows it, made from the broker's
+// descriptor. Owned by the ORB administration's table of implementations.
+class Implementation {
+public:
+    explicit Implementation(ImpDescriptor const &descriptor);
+    virtual ~Implementation();
+
+    // Both go through the ORB parameters (their messages and -1 there).
+    virtual String getParameter(String const &name);
+    virtual int changeParameter(String const &name, String const &value);
+    // The previous time-out; the new one is recorded in the environment as
+    // Vy_orb_timeout for this implementation's host, in milliseconds, PW.
+    virtual Clock_Time setTimeout(Clock_Time const &timeout);
+    // Each stores the value and records it, PW, as the variable's variant
+    // for this server's name (Vy_orb_linger__name and so on), where a later
+    // implementation of the same server finds it.
+    virtual void setLinger(int linger);
+    virtual void setReport(int report);
+    virtual void setMaxInstances(int maxInstances);
+    virtual void setMaxClients(int maxClients);
+
+    virtual String const &host() const = 0;
+    virtual String const &protocol() const = 0;
+    virtual int setHost(String const &host) = 0;
+    virtual int setProtocol(String const &protocol) = 0;
+    virtual RemoteImp *remoteImp() = 0;
+    // No implementation kind of this system runs in the process: null.
+    virtual void *localImp() = 0;
+    virtual void registerProxy(ORB_proxy *proxy) = 0;
+
+    // Vy_orb_timeout for the host (its host variant first), milliseconds;
+    // 60 s when absent or 0. A number of seconds beyond the 32-bit range
+    // raises ERROR 11010 and gives 60 s rather than a wrapped time.
+    Clock_Time timeout() const;
+
+    implemId_t id() const { return id_; }
+    String const &name() const { return name_; }
+    int policy() const { return policy_; }
+    int linger() const { return linger_; }
+    int report() const { return report_; }
+    int maxInstances() const { return maxInstances_; }
+    int maxClients() const { return maxClients_; }
+    int flags() const { return flags_; }
+    bool hostFixed() const { return (flags_ & ImpDescriptor::HOST_FIXED) != 0; }
+    OBID const &server() const { return server_; }
+
+protected:
+    implemId_t id_;
+    String name_;
+    String host_;
+    String protocol_;
+    uint16_t policy_;
+    int32_t linger_;
+    int32_t report_;
+    int32_t maxInstances_;
+    int32_t maxClients_;
+    uint16_t flags_;
+    OBID server_;  // nil: the server's identity is not learnt here
+
+private:
+    Implementation(Implementation const &) = delete;
+    Implementation &operator=(Implementation const &) = delete;
+
+    ORB_Parameters parameters_;
+};
+
+// An implementation served by another process, reached over connections.
+// Its constructor lets the environment override the descriptor, each
+// variable asked with the server's name as context, so that the variant
+// for the server wins: Vy_protocol; Vy_imphost unless the host is fixed
+// (it has a default, so a host that is not fixed is always replaced);
+// Vy_orb_linger, Vy_orb_report, Vy_orb_maxinstances, Vy_orb_maxclients.
+class RemoteImp : public Implementation {
+public:
+    explicit RemoteImp(ImpDescriptor const &descriptor);
+
+    String const &host() const override { return host_; }
+    String const &protocol() const override { return protocol_; }
+    // Always 0. A fixed host stays (WARNING 120016); a new host is
+    // recorded, PW, as Vy_imphost for the server's name (WARNING 10100
+    // "Vy_imphost" when the environment refuses).
+    int setHost(String const &host) override;
+    // Always 0; recorded as Vy_protocol likewise.
+    int setProtocol(String const &protocol) override;
+    RemoteImp *remoteImp() override { return this; }
+    void *localImp() override { return nullptr; }
+
+    // Told by a dying connection: forget it, do not delete it.
+    virtual void connectionClosed(ServerConnection *connection) = 0;
+    // The connection for a request to the target (for the broker: to the
+    // broker of host); null when none can be made.
+    virtual ServerConnection *connection(OBID const &target, methId_t method,
+                                         String const &host) = 0;
+    // A new connection to the target's server on host (the own host when
+    // empty): the broker's port for the broker's identity, else the
+    // address the broker of that host gives (ERROR 120032 when it gives
+    // none). Null for a protocol other than "tcp" and "udp" (no message),
+    // when the broker port or host cannot be had (ERROR 120040), and when
+    // the new connection reported a failure (it is destroyed again). The
+    // messages counted are those raised while the connection was made, not
+    // those that came with the broker's answer. Until the support is
+    // installed: ERROR 120032 for a server, 120020 for the broker.
+    virtual ServerConnection *connect(OBID const &target, methId_t method, String const &host);
+};
+
+// Shared and external servers: one connection for all objects, always to
+// the implementation's own host. A failed connection is tried again at
+// the next request.
+class SharedImplementation : public RemoteImp {
+public:
+    explicit SharedImplementation(ImpDescriptor const &descriptor);
+    ~SharedImplementation() override;
+
+    void registerProxy(ORB_proxy *proxy) override;
+    void connectionClosed(ServerConnection *connection) override;
+    ServerConnection *connection(OBID const &target, methId_t method, String const &host) override;
+
+private:
+    ServerConnection *connection_;  // owned; null until made
+};
+
+// Unshared servers: one connection per object, on the host the name server
+// gives for it.
+class ObjectImplementation : public RemoteImp {
+public:
+    explicit ObjectImplementation(ImpDescriptor const &descriptor);
+    ~ObjectImplementation() override;
+
+    void registerProxy(ORB_proxy *proxy) override;
+    // Forgets every object served over the connection.
+    void connectionClosed(ServerConnection *connection) override;
+    ServerConnection *connection(OBID const &target, methId_t method, String const &host) override;
+
+private:
+    struct ObjServAssoc {
+        OBID object;
+        ServerConnection *connection;  // owned; null until made
+    };
+    std::vector<ObjServAssoc> associations_;
+};
+
+// The brokers of all hosts: one connection per host text, byte for byte
+// (localhost and LOCALHOST are two). A host whose connection could not be
+// made keeps its empty entry: later requests for it get null at once
+// until its entry goes with the implementation.
+class BrokerImplementation : public RemoteImp {
+public:
+    explicit BrokerImplementation(ImpDescriptor const &descriptor);
+    ~BrokerImplementation() override;
+
+    void registerProxy(ORB_proxy *) override {}
+    void connectionClosed(ServerConnection *connection) override;
+    ServerConnection *connection(OBID const &target, methId_t method, String const &host) override;
+
+private:
+    struct BrokerConnection {
+        String host;
+        ServerConnection *connection;  // owned; null when it failed
+    };
+    std::vector<BrokerConnection> connections_;
+};
+
+// The implementation a descriptor's policy asks for, or null: ERROR 120012
+// for permethod, nothing for a value outside the table. The caller owns it.
+std::unique_ptr<Implementation> ORB_makeImplementation(ImpDescriptor const &descriptor);

@@ -1,0 +1,359 @@
+#include "orb/adminreq.h"
+
+#include "orb/args.h"
+#include "orb/classdesc.h"
+#include "orb/memrec.h"
+#include "orb/orbmsgs.h"
+#include "orb/proxy.h"
+#include "tests/orb/wire.h"
+#include "tests/support/handler.h"
+#include "tests/support/xdrbytes.h"
+
+#include "ipc/addr.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ORB_MethodEntry const fileMethods[] = {
+    {"_packObject()", 0, 0},
+    {"int upLoad()", 2, 0},
+    {"int downLoad()", 1, 0},
+};
+ORB_ClassDescriptor const fileClass = {"RemoteFile", "RemoteFileKey", 3, fileMethods};
+
+OBID const fileId(0x00020003u, 0x7f000001u, 0x5f000001u, "RemoteFileKey", 4, 0);
+
+Bytes obidBytes(OBID const &id) {
+    return words({id.serial(), id.host(), id.time()}) + xdrText(id.className()) + words({id.implem(), id.extra()});
+}
+
+// A sockaddr_in as a broker sends it: family bytes in its own order, then
+// port and address in network order, then zeros.
+Bytes inetBytes(unsigned short port, unsigned char a, unsigned char b, unsigned char c, unsigned char d) {
+    Bytes raw = {2, 0, static_cast<unsigned char>(port >> 8), static_cast<unsigned char>(port), a, b, c, d};
+    raw.resize(16, 0);
+    return raw;
+}
+
+class NamedServers : public RequestRouter {
+public:
+    NamedServers() : previous_(RequestRouter::setInstance(this)) {}
+    ~NamedServers() override { RequestRouter::setInstance(previous_); }
+
+    int deliver(AbstractRequest &request, int) override {
+        request.connection();
+        return status;
+    }
+    ServerConnection *connection(OBID const &target, uint32_t method, String const &host) override {
+        asked.push_back(std::string(target.className()) + " " + std::to_string(target.implem()) + " " +
+                        std::to_string(method) + " " + static_cast<char const *>(host));
+        return nullptr;
+    }
+    int serverById(uint32_t id, RequestServer &out) override {
+        if (id != server.id)
+            return -1;
+        out = server;
+        return 0;
+    }
+    int serverByName(String const &name, RequestServer &out) override {
+        if (name != server.name)
+            return -1;
+        out = server;
+        return 0;
+    }
+
+    RequestServer server;
+    std::vector<std::string> asked;
+    int status = AbstractRequest::NO_CONNECTION;
+
+private:
+    RequestRouter *previous_;
+};
+
+Bytes encoded(AbstractRequest &request, uint32_t *state = nullptr) {
+    EncodeStream out;
+    out << request;
+    if (state != nullptr)
+        *state = out.state();
+    return out.bytes();
+}
+
+}  // namespace
+
+class AdminRequestTest : public HandlerTest {};
+
+TEST_F(AdminRequestTest, FileRequestBodyByteForByte) {
+    struct {
+        char const *name;
+        int direction;
+        int mode;
+        uint32_t method;
+    } cases[] = {
+        {"download", 0, 1, 2},
+        {"upload", 1, 0, 1},
+        {"any other direction uploads", -5, 3, 1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FileRequest request(fileId, c.direction, c.mode);
+        uint32_t state = 99;
+        EXPECT_EQ(xdrInt(2) + obidBytes(fileId) + words({c.method}) + xdrCounted(xdrRecord(xdrInt(c.mode))),
+                  encoded(request, &state));
+        EXPECT_EQ(0u, state);
+    }
+    EXPECT_EQ(0, messageCount());
+}
+
+TEST_F(AdminRequestTest, FileRequestReplyTable) {
+    Bytes address = xdrInt(2) + xdrCounted(inetBytes(7000, 127, 0, 0, 1));
+    struct {
+        char const *name;
+        Bytes wire;
+        bool good;
+        int accepted;
+        bool hasAddress;
+    } cases[] = {
+        {"accepted with an address", xdrCounted(xdrRecord(xdrInt(0) + address)), true, 1, true},
+        {"refused without an address", xdrCounted(xdrRecord(xdrInt(3))), true, 0, false},
+        {"refused with an address", xdrCounted(xdrRecord(xdrInt(3) + address)), true, 0, false},
+        {"accepted, address missing", xdrCounted(xdrRecord(xdrInt(0))), false, 0, false},
+        {"accepted, address of 111 bytes", xdrCounted(xdrRecord(xdrInt(0) + xdrInt(2) + xdrCounted(Bytes(111, 0)))),
+         false, 0, false},
+        {"no result", xdrCounted(xdrRecord(Bytes())), false, 0, false},
+        {"nothing", Bytes(), false, 0, false},
+        {"huge count", words({0xFFFFFFF0u}), false, 0, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        handler().clear();
+        FileRequest request(fileId, 0, 1);
+        DecodeStream in(c.wire);
+        in >> request;
+        EXPECT_EQ(c.good, in.good());
+        EXPECT_EQ(c.good ? 1 : 0, request.answered());
+        EXPECT_EQ(c.accepted, request.accepted());
+        if (c.hasAddress) {
+            EXPECT_TRUE(request.dataAddress() == INET_Addr(7000, "127.0.0.1"));
+        } else {
+            EXPECT_TRUE(request.dataAddress() == Addr::any);
+        }
+        EXPECT_EQ(c.good ? std::vector<int>{} : std::vector<int>{ORB_MSG_ARGUMENTS}, numbers());
+    }
+}
+
+TEST_F(AdminRequestTest, FileRequestReportNamesDirectionAndTarget) {
+    NamedServers router;
+    router.server.id = 4;
+    router.server.name = "fileserver";
+    router.server.host = "delta";
+    router.status = AbstractRequest::NOT_SENT;
+    FileRequest download(fileId, 0, 1);
+    EXPECT_EQ(-1, download.invoke(0));
+    EXPECT_EQ((std::vector<int>{ORB_MSG_NOT_SENT, ORB_MSG_FILE_FAILED}), numbers());
+    EXPECT_STREQ("Cannot send request to fileserver on delta.", messageText(0));
+    std::string expected = "File download for '" + std::string(fileId.asString()) + "' failed.";
+    EXPECT_STREQ(expected.c_str(), messageText(1));
+    EXPECT_EQ((std::vector<std::string>{"RemoteFileKey 4 2 "}), router.asked);
+
+    handler().clear();
+    router.asked.clear();
+    FileRequest upload(fileId, 1, 1);
+    router.status = AbstractRequest::NO_REPLY;
+    EXPECT_EQ(-1, upload.invoke(0));
+    EXPECT_EQ((std::vector<int>{ORB_MSG_NO_REPLY}), numbers());
+    EXPECT_EQ((std::vector<std::string>{"RemoteFileKey 4 1 "}), router.asked);
+}
+
+TEST_F(AdminRequestTest, ImageRequestIsMethodZeroAndFillsTheImage) {
+    PackedObject image(PackedObject::DECODE);
+    ImageRequest request(fileId, fileClass, &image);
+    EXPECT_EQ(xdrInt(1) + obidBytes(fileId) + words({0}) + xdrText("RemoteFileKey") + xdrCounted(xdrRecord(Bytes())),
+              encoded(request));
+
+    // The one result is the image, carried as counted bytes inside the
+    // result record.
+    Bytes imageBytes = xdrRecord(xdrText("RemoteFileKey") + xdrInt(17));
+    DecodeStream in(xdrCounted(xdrRecord(xdrCounted(imageBytes))));
+    in >> request;
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(1, request.answered());
+    ASSERT_EQ(0, image.findRecord("RemoteFileKey") == 1 ? 0 : -1);
+    int value = 0;
+    image >> value;
+    EXPECT_EQ(17, value);
+    EXPECT_EQ(0, messageCount());
+
+    NamedServers router;
+    router.status = AbstractRequest::NOT_SENT;
+    EXPECT_EQ(-1, request.invoke(0));
+    EXPECT_EQ((std::vector<int>{ORB_MSG_NOT_SENT, ORB_MSG_IMAGE_FAILED}), numbers());
+    EXPECT_STREQ("Image request for RemoteFile failed.", messageText(1));
+}
+
+TEST_F(AdminRequestTest, NameServiceRequestForAKnownServer) {
+    NamedServers router;
+    router.server.id = 12;
+    router.server.name = "nameserver";
+    router.server.host = "epsilon";
+    String name("Corporate");
+    String answer("preset");
+    ORB_Arg<String> answerArg(2), nameArg(1);
+    answerArg.value = &answer;
+    nameArg.value = &name;
+    ORB_AbstractArgument *array[] = {&answerArg, &nameArg, nullptr};
+    ORB_Args args(array, 0);
+
+    NameServiceRequest request("nameserver", "Corporate", args);
+    EXPECT_EQ(1, request.known());
+    EXPECT_STREQ("epsilon", request.host());
+    EXPECT_STREQ("NameRequest", request.target().className());
+    EXPECT_EQ(12u, request.target().implem());
+    EXPECT_EQ(0u, request.target().extra());
+    // The kind and one counted block: no target, no method, no class.
+    EXPECT_EQ(xdrInt(3) + xdrCounted(xdrRecord(xdrText("Corporate"))), encoded(request));
+    request.connection();
+    EXPECT_EQ((std::vector<std::string>{"NameRequest 12 0 epsilon"}), router.asked);
+
+    DecodeStream in(xdrCounted(xdrRecord(xdrText("Corporate:0000"))));
+    in >> request;
+    EXPECT_TRUE(in.good());
+    EXPECT_STREQ("Corporate:0000", answer);
+
+    DecodeStream shortReply(xdrCounted(xdrRecord(words({20}))));
+    shortReply >> request;
+    EXPECT_FALSE(shortReply.good());
+    EXPECT_EQ(0, request.answered());
+    EXPECT_EQ((std::vector<int>{ORB_MSG_ARGUMENTS}), numbers());
+
+    handler().clear();
+    router.status = AbstractRequest::TIMED_OUT;
+    router.server.timeoutMs = 1500;
+    EXPECT_EQ(-1, request.invoke(0));
+    EXPECT_EQ((std::vector<int>{ORB_MSG_TIMED_OUT}), numbers());
+    EXPECT_STREQ("No reply from nameserver on epsilon within 1500 ms.", messageText(0));
+}
+
+TEST_F(AdminRequestTest, NameServiceRequestForAnUnknownServerSendsNothing) {
+    NamedServers router;
+    router.server.name = "nameserver";
+    String answer("preset");
+    ORB_Arg<String> answerArg(3);
+    answerArg.value = &answer;
+    ORB_AbstractArgument *array[] = {&answerArg, nullptr};
+    ORB_Args args(array, 0);
+
+    NameServiceRequest request("elsewhere", "Project", args);
+    EXPECT_EQ(0, request.known());
+    EXPECT_TRUE(request.target().isNil());
+    EXPECT_EQ(nullptr, request.connection());
+    EXPECT_TRUE(router.asked.empty());
+    EXPECT_EQ(xdrInt(3), encoded(request));
+    DecodeStream in(xdrCounted(xdrRecord(xdrText("x"))));
+    in >> request;
+    EXPECT_STREQ("preset", answer);
+
+    EXPECT_EQ(-1, request.invoke(0));
+    EXPECT_EQ((std::vector<int>{ORB_MSG_NO_CONNECTION, ORB_MSG_NAME_SERVICE_FAILED}), numbers());
+    EXPECT_STREQ("Name service request for Project failed.", messageText(1));
+}
+
+TEST_F(AdminRequestTest, TargetDeletedOnTheServerIsNotCalled) {
+    NamedServers router;
+    ORB_AbstractArgument *array[] = {nullptr};
+    ORB_Args args(array, 0);
+    ORB_Request call(fileId, fileClass, 1, args);
+    FileRequest file(fileId, 0, 1);
+    std::string text(fileId.asString());
+
+    ORB_proxy *proxy = new ORB_proxy(fileId, ORB_proxy::DELETED);
+    for (AbstractRequest *request : {static_cast<AbstractRequest *>(&call), static_cast<AbstractRequest *>(&file)}) {
+        handler().clear();
+        EXPECT_EQ(nullptr, request->connection());
+        EXPECT_EQ((std::vector<int>{ORB_MSG_OBJECT_DELETED, ORB_MSG_BAD_IDENTITY}), numbers());
+        EXPECT_STREQ(("Object '" + text + "' deleted.").c_str(), messageText(0));
+    }
+    EXPECT_TRUE(router.asked.empty());
+
+    // Any other state goes on to the target's implementation.
+    handler().clear();
+    proxy->setLoadState(ORB_proxy::NOT_LOADED);
+    call.connection();
+    EXPECT_EQ((std::vector<std::string>{"RemoteFileKey 4 2 "}), router.asked);
+    EXPECT_EQ(0, messageCount());
+    delete proxy;
+}
+
+// ---------------------------------------------------------------------------
+// Message lists
+
+TEST_F(AdminRequestTest, MessageListWritingByteForByte) {
+    ExceptionHandler list;
+    list.raise(WARNING, "first");
+    list.add(Message(ERROR, 120020, MessageTemplate("No server connection.")));
+    EncodeStream out;
+    out << list;
+    EXPECT_EQ(xdrInt(2) + xdrInt(WARNING) + xdrInt(0) + xdrText("first") + xdrInt(ERROR) + xdrInt(120020) +
+                  xdrText("No server connection."),
+              out.bytes());
+}
+
+TEST_F(AdminRequestTest, MessageListReadingTable) {
+    Bytes first = xdrInt(ERROR) + xdrInt(112004) + xdrText("Level 'x' not found.");
+    struct {
+        char const *name;
+        Bytes wire;
+        bool good;
+        std::vector<int> numbers;
+    } cases[] = {
+        {"two whole", xdrInt(2) + first + xdrInt(WARNING) + xdrInt(7) + xdrText("second"), true, {112004, 7}},
+        {"empty", xdrInt(0), true, {}},
+        {"negative count", xdrInt(-3), true, {}},
+        {"second text cut off", xdrInt(2) + first + xdrInt(WARNING) + xdrInt(7) + words({40}) + xdrInt(0), false,
+         {112004}},
+        {"count larger than the list", words({0x7FFFFFFFu}) + first, false, {112004}},
+        {"no count", Bytes(), false, {}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExceptionHandler list;
+        list.raise(ERROR, "left from before");
+        DecodeStream in(c.wire);
+        in >> list;
+        EXPECT_EQ(c.good, in.good());
+        std::vector<int> got;
+        for (unsigned int i = 0; i < list.count(); ++i)
+            got.push_back(list.at(int(i))->number());
+        EXPECT_EQ(c.numbers, got);
+    }
+}
+
+TEST_F(AdminRequestTest, MessageTextsStayAsTheyCame) {
+    struct {
+        char const *text;
+    } cases[] = {{"50% done"}, {"%"}, {"%s %1 %% %"}, {"no placeholder"}, {""}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ExceptionHandler list;
+        DecodeStream in(xdrInt(1) + xdrInt(ERROR) + xdrInt(0) + xdrText(c.text));
+        in >> list;
+        ASSERT_EQ(1u, list.count());
+        EXPECT_STREQ(c.text, list.at(0)->text());
+        // and it goes out again unchanged
+        EncodeStream out;
+        out << list;
+        EXPECT_EQ(xdrInt(1) + xdrInt(ERROR) + xdrInt(0) + xdrText(c.text), out.bytes());
+    }
+}
+
+TEST_F(AdminRequestTest, UnknownSeverityCountsAsError) {
+    ExceptionHandler list;
+    DecodeStream in(xdrInt(2) + xdrInt(99) + xdrInt(1) + xdrText("a") + xdrInt(-1) + xdrInt(2) + xdrText("b"));
+    in >> list;
+    ASSERT_EQ(2u, list.count());
+    EXPECT_EQ(ERROR, list.at(0)->severity());
+    EXPECT_EQ(ERROR, list.at(1)->severity());
+}
