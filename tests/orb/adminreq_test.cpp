@@ -5,6 +5,7 @@
 #include "orb/memrec.h"
 #include "orb/orbmsgs.h"
 #include "orb/proxy.h"
+#include "tests/orb/router.h"
 #include "tests/orb/wire.h"
 #include "tests/support/handler.h"
 #include "tests/support/xdrbytes.h"
@@ -27,10 +28,6 @@ ORB_ClassDescriptor const fileClass = {"RemoteFile", "RemoteFileKey", 3, fileMet
 
 OBID const fileId(0x00020003u, 0x7f000001u, 0x5f000001u, "RemoteFileKey", 4, 0);
 
-Bytes obidBytes(OBID const &id) {
-    return words({id.serial(), id.host(), id.time()}) + xdrText(id.className()) + words({id.implem(), id.extra()});
-}
-
 // A sockaddr_in as a broker sends it: family bytes in its own order, then
 // port and address in network order, then zeros.
 Bytes inetBytes(unsigned short port, unsigned char a, unsigned char b, unsigned char c, unsigned char d) {
@@ -39,48 +36,18 @@ Bytes inetBytes(unsigned short port, unsigned char a, unsigned char b, unsigned 
     return raw;
 }
 
-class NamedServers : public RequestRouter {
+// The servers of these tests answer by name; each connection asked for is
+// noted by class name, implementation, method and host.
+class NamedServers : public ScriptedRouter {
 public:
-    NamedServers() : previous_(RequestRouter::setInstance(this)) {}
-    ~NamedServers() override { RequestRouter::setInstance(previous_); }
-
-    int deliver(AbstractRequest &request, int) override {
-        request.connection();
-        return status;
+    NamedServers() {
+        lookUpConnection = true;
+        describe = [](OBID const &target, uint32_t method, String const &host) {
+            return std::string(target.className()) + " " + std::to_string(target.implem()) + " " +
+                   std::to_string(method) + " " + static_cast<char const *>(host);
+        };
     }
-    ServerConnection *connection(OBID const &target, uint32_t method, String const &host) override {
-        asked.push_back(std::string(target.className()) + " " + std::to_string(target.implem()) + " " +
-                        std::to_string(method) + " " + static_cast<char const *>(host));
-        return nullptr;
-    }
-    int serverById(uint32_t id, RequestServer &out) override {
-        if (id != server.id)
-            return -1;
-        out = server;
-        return 0;
-    }
-    int serverByName(String const &name, RequestServer &out) override {
-        if (name != server.name)
-            return -1;
-        out = server;
-        return 0;
-    }
-
-    RequestServer server;
-    std::vector<std::string> asked;
-    int status = AbstractRequest::NO_CONNECTION;
-
-private:
-    RequestRouter *previous_;
 };
-
-Bytes encoded(AbstractRequest &request, uint32_t *state = nullptr) {
-    EncodeStream out;
-    out << request;
-    if (state != nullptr)
-        *state = out.state();
-    return out.bytes();
-}
 
 }  // namespace
 

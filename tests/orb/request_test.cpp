@@ -4,6 +4,7 @@
 #include "orb/classdesc.h"
 #include "orb/memrec.h"
 #include "orb/orbmsgs.h"
+#include "tests/orb/router.h"
 #include "tests/orb/wire.h"
 #include "tests/support/handler.h"
 #include "tests/support/xdrbytes.h"
@@ -33,49 +34,6 @@ ORB_ClassDescriptor const swappedClass = {"Swapped", "SwappedKey", 3, swappedMet
 
 OBID const widgetId(0x00010002u, 0x7f000001u, 0x5f000000u, "WidgetKey", 9, 0);
 
-Bytes obidBytes(OBID const &id) {
-    return words({id.serial(), id.host(), id.time()}) + xdrText(id.className()) +
-           words({id.implem(), id.extra()});
-}
-
-// The queue and administration as a test scripts them: deliver runs the
-// given exchange and answers its status.
-class ScriptedRouter : public RequestRouter {
-public:
-    ScriptedRouter() : previous_(RequestRouter::setInstance(this)) {}
-    ~ScriptedRouter() override { RequestRouter::setInstance(previous_); }
-
-    int deliver(AbstractRequest &request, int flags) override {
-        flags_ = flags;
-        return exchange ? exchange(request) : AbstractRequest::NO_CONNECTION;
-    }
-    ServerConnection *connection(OBID const &target, uint32_t method, String const &host) override {
-        asked.push_back(std::string(target.asString()) + " " + std::to_string(method) + " " +
-                        static_cast<char const *>(host));
-        return nullptr;
-    }
-    int serverById(uint32_t id, RequestServer &out) override {
-        if (id != server.id)
-            return -1;
-        out = server;
-        return 0;
-    }
-    int serverByName(String const &name, RequestServer &out) override {
-        if (name != server.name)
-            return -1;
-        out = server;
-        return 0;
-    }
-
-    std::function<int(AbstractRequest &)> exchange;
-    RequestServer server;
-    std::vector<std::string> asked;
-    int flags_ = -1;
-
-private:
-    RequestRouter *previous_;
-};
-
 // A sent int that fails its stream on cue and notes whether handles would
 // travel with their images.
 class ProbeArg : public ORB_AbstractArgument {
@@ -97,14 +55,6 @@ public:
     bool fail = false;
     std::vector<int> carried;
 };
-
-Bytes encoded(AbstractRequest &request, uint32_t *state = nullptr) {
-    EncodeStream out;
-    out << request;
-    if (state != nullptr)
-        *state = out.state();
-    return out.bytes();
-}
 
 }  // namespace
 
