@@ -35,6 +35,12 @@ enum OrbMessageId {
     ORB_MSG_NOT_SENT = 120054,             // server name, host
     ORB_MSG_NO_REPLY = 120055,             // server name, host
     ORB_MSG_BROKEN = 120061,               // server name, host
+    // server connections
+    ORB_MSG_DATA_CONNECTION = 120013,      // connecting or waiting failed (after the system error)
+    ORB_MSG_INFO = 120036,                 // server name, text
+    ORB_MSG_BAD_HEADER = 120039,           // reply header could not be decoded
+    ORB_MSG_STILL_WAITING = 120058,        // server name
+    ORB_MSG_REPLY_RECEIVED = 120059,       // server name
     // administrative requests
     ORB_MSG_IMAGE_FAILED = 120048,         // class name
     ORB_MSG_NAME_SERVICE_FAILED = 120049,  // class name

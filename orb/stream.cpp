@@ -293,3 +293,23 @@ FixedMemStream::~FixedMemStream() {
 }
 
 unsigned int FixedMemStream::position() const { return xdr_getpos(mem_); }
+
+ORB_RecordStream::ORB_RecordStream(void *owner, Transfer read, Transfer write)
+    : ORB_streamBase(nullptr), ORB_iostream(nullptr), record_(new XDR) {
+    std::memset(record_, 0, sizeof(XDR));
+    xdrrec_create(record_, 0, 0, static_cast<char *>(owner), read, write);
+    setXdr(record_);
+}
+
+ORB_RecordStream::~ORB_RecordStream() {
+    XDR_DESTROY(record_);
+    delete record_;
+}
+
+void ORB_RecordStream::startEncoding() { record_->x_op = XDR_ENCODE; }
+
+void ORB_RecordStream::startDecoding() { record_->x_op = XDR_DECODE; }
+
+int ORB_RecordStream::endRecord(bool flush) { return xdrrec_endofrecord(record_, flush ? TRUE : FALSE) ? 1 : 0; }
+
+int ORB_RecordStream::skipRecord() { return xdrrec_skiprecord(record_) ? 1 : 0; }

@@ -144,3 +144,28 @@ private:
 
     XDR *mem_;  // owned
 };
+
+// An ORB stream in XDR record marking over a transport of its owner's:
+// read and write are called with the owner and answer the count moved, or
+// -1, as the record routines want them. The buffers are the routines' own
+// 4000 bytes, so a fragment carries at most 3996 bytes of data.
+class ORB_RecordStream : public ORB_iostream {
+public:
+    typedef int (*Transfer)(void *owner, void *buffer, int count);
+
+    ORB_RecordStream(void *owner, Transfer read, Transfer write);
+    ~ORB_RecordStream() override;
+
+    void startEncoding();
+    void startDecoding();
+    // Ends the record being written; with flush it goes on to write at once.
+    int endRecord(bool flush);
+    // Moves to the start of the next record; 0 when that failed.
+    int skipRecord();
+
+private:
+    ORB_RecordStream(ORB_RecordStream const &) = delete;
+    ORB_RecordStream &operator=(ORB_RecordStream const &) = delete;
+
+    XDR *record_;  // owned
+};

@@ -1,0 +1,83 @@
+#include "orb/requestqueue.h"
+
+#include "orb/orbmsgs.h"
+#include "orb/request.h"
+#include "orb/serverconn.h"
+#include "base/exchandler.h"
+#include "base/message.h"
+
+// ---------------------------------------------------------------------------
+// PendingRequest
+
+PendingRequest::PendingRequest(AbstractRequest *request, ServerConnection *connection, int flags)
+    : flags_(static_cast<uint32_t>(flags)),
+      status_(MADE),
+      retries_(2),
+      id_(AbstractRequest::nextRequestId()),
+      request_(request),
+      connection_(connection) {}
+
+PendingRequest::~PendingRequest() = default;
+
+int PendingRequest::retry() {
+    if (retries_-- < 0)
+        return 0;
+    flags_ |= REFILL;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// RequestQueue
+
+RequestQueue::RequestQueue() = default;
+
+RequestQueue::~RequestQueue() = default;
+
+int RequestQueue::invoke(AbstractRequest *request, int flags) {
+    if (request == nullptr || request->prepare() == -1)
+        return AbstractRequest::NOT_SENT;
+    ExceptionHandler *current = ExceptionHandler::instance();
+    ExceptionHandler before(*current);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        *current = before;
+        request->beginAttempt();
+        ServerConnection *connection = request->connection();
+        if (connection == nullptr)
+            return AbstractRequest::NO_CONNECTION;
+        PendingRequest pending(request, connection, flags);
+        int error = connection->exchange(&pending);
+        if (error == ServerConnection::NO_REPLY_IN_TIME)
+            return AbstractRequest::TIMED_OUT;
+        if (error == ServerConnection::BROKEN && connection->busy()) {
+            // A call made while an enclosing call's results decode on this
+            // connection: that exchange is still using it, and its own
+            // queue drops it when it returns.
+            connection->setOutOfStep();
+            return AbstractRequest::BROKEN;
+        }
+        if (error == ServerConnection::BROKEN) {
+            // The destructor tells the implementation, which forgets the
+            // connection; the next attempt's connection() makes a new one.
+            // When the break came after the reply header, the server may
+            // run the call a second time.
+            delete connection;
+            continue;
+        }
+        // Records out of step cannot carry another request; the call itself
+        // is not sent again, as it may well have run.
+        if (connection->outOfStep())
+            delete connection;
+        return pending.status();
+    }
+    return AbstractRequest::BROKEN;
+}
+
+int RequestQueue::send(AbstractRequest *, int, int) {
+    ExceptionHandler::instance()->raise(INTERNAL, ORB_MSG_NOT_SUPPORTED) << "requestque" << 130;
+    return -1;
+}
+
+int RequestQueue::receive(AbstractRequest *, int) {
+    ExceptionHandler::instance()->raise(INTERNAL, ORB_MSG_NOT_SUPPORTED) << "requestque" << 144;
+    return -1;
+}

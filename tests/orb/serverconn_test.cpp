@@ -1,0 +1,510 @@
+#include "orb/serverconn.h"
+
+#include "ipc/addr.h"
+#include "base/message.h"
+#include "base/messenger.h"
+#include "orb/args.h"
+#include "orb/classdesc.h"
+#include "orb/implementation.h"
+#include "orb/object.h"
+#include "orb/orbmsgs.h"
+#include "orb/request.h"
+#include "orb/requestqueue.h"
+#include "tests/orb/envguard.h"
+#include "tests/orb/router.h"
+#include "tests/support/handler.h"
+#include "tests/support/orbpeer.h"
+#include "tests/support/xdrbytes.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ORB_MethodEntry const widgetMethods[] = {
+    {"_packObject()", 0, 0},
+    {"int resize(int width, String const & label)", 1, 0},
+};
+ORB_ClassDescriptor const widgetClass = {"Widget", "WidgetKey", 2, widgetMethods};
+OBID const widgetId(0x00010002u, 0x7f000001u, 0x5f000000u, "WidgetKey", 9, 0);
+
+const int SYSTEM_CONNECTION_RESET = 10054;
+
+ImpDescriptor widgetServer() {
+    ImpDescriptor d;
+    d.id = 9;
+    d.name = "widgets";
+    d.host = "localhost";
+    d.protocol = "tcp";
+    d.flags = ImpDescriptor::HOST_FIXED;
+    return d;
+}
+
+class TestRouter;
+
+// The widget server's implementation: one connection, made by the router.
+class WidgetImp : public RemoteImp {
+public:
+    explicit WidgetImp(TestRouter &router) : RemoteImp(widgetServer()), router_(router) {}
+    void registerProxy(ORB_proxy *) override {}
+    void connectionClosed(ServerConnection *connection) override;
+    ServerConnection *connection(OBID const &, methId_t, String const &) override { return nullptr; }
+
+private:
+    TestRouter &router_;
+};
+
+// The administration as far as these calls need it: the real queue, and a
+// TCP connection to the responder made on first need and again after the
+// queue destroyed one.
+class TestRouter : public RequestRouter {
+public:
+    explicit TestRouter(peer::OrbPeer const &peer)
+        : peer_(peer), imp_(*this), previous_(RequestRouter::setInstance(this)) {}
+    ~TestRouter() override {
+        delete connection_;
+        RequestRouter::setInstance(previous_);
+    }
+
+    int deliver(AbstractRequest &request, int flags) override { return queue_.invoke(&request, flags); }
+    ServerConnection *connection(OBID const &, uint32_t, String const &) override {
+        if (connection_ == nullptr && limit >= 0 && made_ >= limit) {
+            ExceptionHandler::instance()->raise(ERROR, ORB_MSG_UNKNOWN_IMPLEMENTATION);
+            return nullptr;
+        }
+        if (connection_ == nullptr) {
+            // As an implementation does: a connection that reported
+            // anything while it was made is no use.
+            ExceptionHandler *handler = ExceptionHandler::instance();
+            unsigned int before = handler->count();
+            ServerConnection *made =
+                ORB_makeServerConnection(&imp_, "tcp", INET_Addr(peer_.port(), peer_.ip().c_str()));
+            if (made == nullptr || handler->count() != before) {
+                delete made;
+                return nullptr;
+            }
+            connection_ = made;
+            ++made_;
+        }
+        return connection_;
+    }
+    int serverById(uint32_t id, RequestServer &server) override {
+        if (id != imp_.id())
+            return -1;
+        server.id = imp_.id();
+        server.name = imp_.name();
+        server.host = imp_.host();
+        return 0;
+    }
+    int serverByName(String const &, RequestServer &) override { return -1; }
+
+    void forget(ServerConnection *connection) {
+        if (connection == connection_)
+            connection_ = nullptr;
+    }
+    ServerConnection *current() const { return connection_; }
+    int made() const { return made_; }
+
+    int limit = -1;  // connections it makes at most (-1: any number)
+
+private:
+    peer::OrbPeer const &peer_;
+    WidgetImp imp_;
+    RequestQueue queue_;
+    ServerConnection *connection_ = nullptr;  // owned; the queue may destroy it
+    int made_ = 0;
+    RequestRouter *previous_;
+};
+
+void WidgetImp::connectionClosed(ServerConnection *connection) { router_.forget(connection); }
+
+// The call every case makes: resize(640, "wide") answering an int.
+struct ResizeCall {
+    int width = 640;
+    String label{"wide"};
+    int result = -7;
+    ORB_Arg<int> resultArg{ORB_AbstractArgument::RETURNED};
+    ORB_Arg<int> widthArg{ORB_AbstractArgument::SENT};
+    ORB_Arg<String> labelArg{ORB_AbstractArgument::SENT};
+    ORB_AbstractArgument *list[4] = {&resultArg, &widthArg, &labelArg, nullptr};
+    ORB_Args args{list, 0};
+    ORB_Request request{widgetId, widgetClass, 1, args};
+
+    ResizeCall() {
+        resultArg.value = &result;
+        widthArg.value = &width;
+        labelArg.value = &label;
+    }
+};
+
+Bytes arguments() { return xdrCounted(xdrRecord(xdrInt(640) + xdrText("wide"))); }
+
+Bytes obidBytesOf(OBID const &id) {
+    return words({id.serial(), id.host(), id.time()}) + xdrText(id.className()) + words({id.implem(), id.extra()});
+}
+
+}  // namespace
+
+class ServerConnectionTest : public HandlerTest {};
+
+TEST_F(ServerConnectionTest, AcceptedCallTravelsByteExactAndReadsItsResult) {
+    peer::OrbPeer peer;
+    ASSERT_TRUE(peer.ok());
+    peer.script({peer::Action::accept(xdrInt(42)), peer::Action::accept(xdrInt(7))});
+    TestRouter router(peer);
+    ResizeCall call;
+    handler().clear();
+
+    EXPECT_EQ(0, call.request.invoke(0));
+    EXPECT_EQ(42, call.result);
+    EXPECT_EQ(std::vector<int>(), numbers());
+
+    ASSERT_EQ(1u, peer.requests().size());
+    peer::OrbRequest const r = peer.requests()[0];
+    EXPECT_TRUE(r.decoded);
+    peer::ClientCredentials credentials;
+    EXPECT_TRUE(peer::decodeCredentials(r.credentials, credentials));
+    // tag, id, full credentials, empty verifier, no deltas, the call
+    Bytes expected = xdrInt(101) + words({r.id}) + r.credentials.bytes() + xdrInt(0) + xdrInt(0) + xdrInt(0) +
+                     xdrInt(1) + obidBytesOf(widgetId) + words({1}) + xdrText("WidgetKey") + arguments();
+    EXPECT_EQ(expected, r.raw);
+    EXPECT_EQ(r.credentials.flavour, peer::CLIENT_FLAVOUR);
+
+    // A record longer than one fragment arrives whole, on the same
+    // connection, with the next id; the arguments keep their own 1020-byte
+    // fragments inside it.
+    std::string longLabel(9000, 'w');
+    ResizeCall big;
+    big.label = longLabel.c_str();
+    EXPECT_EQ(0, big.request.invoke(0));
+    EXPECT_EQ(7, big.result);
+    ASSERT_EQ(2u, peer.requests().size());
+    peer::OrbRequest const second = peer.requests()[1];
+    EXPECT_TRUE(second.decoded);
+    EXPECT_EQ(r.id + 1, second.id);
+    EXPECT_EQ(xdrCounted(xdrRecord(xdrInt(640) + xdrText(longLabel), 1020)), second.arguments);
+    EXPECT_EQ(1, peer.connectionsAccepted());
+}
+
+// Each case runs one resize call through the queue and a fresh TCP
+// connection. ids are offsets from the id the call's first attempt gets.
+TEST_F(ServerConnectionTest, ScriptedRepliesGiveStatusMessagesResendsAndIds) {
+    using peer::Action;
+    Action info = Action::accept(xdrInt(42));
+    info.info = {"warming up"};
+    Action stale = Action::accept(xdrInt(42));
+    stale.staleFirst = true;
+    Action wrongVerifier = Action::accept(xdrInt(42));
+    wrongVerifier.verifier.flavour = 7;
+    wrongVerifier.verifier.body = Bytes{1, 2, 3, 4};
+    Action withList = Action::accept(xdrInt(42));
+    withList.messages = {{WARNING, 120099, "disk 90% full"}};
+    // Half an int where the result should be.
+    Action undecodable = Action::accept(Bytes{0, 0});
+
+    struct {
+        char const *name;
+        std::vector<Action> script;
+        int answer;                   // invoke's
+        int result;                   // the int result after the call
+        std::vector<int> messages;    // numbers on the caller's handler
+        std::vector<uint32_t> ids;    // of the records the peer got, as offsets
+        int connections;              // accepted by the peer
+        bool dropped;                 // the connection is gone afterwards
+        int limit;                    // connections the router makes at most
+    } const cases[] = {
+        {"accepted", {Action::accept(xdrInt(42))}, 0, 42, {}, {0}, 1, false, -1},
+        {"rejected once, then accepted under the same id",
+         {Action::reject(1, 1), Action::accept(xdrInt(42))}, 0, 42, {}, {0, 0}, 1, false, -1},
+        {"rejected four times: reported with the server's list",
+         {Action::reject(1, 1), Action::reject(1, 2), Action::reject(1, 3), Action::reject(1, 4, true)},
+         -1, -7, {ORB_MSG_VERIFIER_REFUSED}, {0, 0, 0, 0}, 1, false, -1},
+        {"information text, then the answer", {info}, 0, 42, {}, {0}, 1, false, -1},
+        {"stale id skipped", {stale}, 0, 42, {}, {0}, 1, false, -1},
+        {"closed mid-reply: sent again on a new connection, the break forgotten",
+         {Action::withFault(Action::CLOSE_MID_REPLY), Action::accept(xdrInt(42))}, 0, 42, {}, {0, 1}, 2,
+         false, -1},
+        {"closed after the header: sent again likewise",
+         {Action::withFault(Action::CLOSE_AFTER_HEADER), Action::accept(xdrInt(42))}, 0, 42, {}, {0, 1}, 2,
+         false, -1},
+        {"closed three times: only the last break is told",
+         {Action::withFault(Action::CLOSE), Action::withFault(Action::CLOSE), Action::withFault(Action::CLOSE)},
+         -1, -7, {SYSTEM_CONNECTION_RESET, ORB_MSG_BROKEN}, {0, 1, 2}, 3, true, -1},
+        {"verifier of an unknown flavour: no success", {wrongVerifier}, -1, -7, {ORB_MSG_VERIFIER}, {0}, 1,
+         false, -1},
+        {"undecodable results: no success", {undecodable}, -1, -7,
+         {ORB_MSG_ARGUMENTS, ORB_MSG_MARSHAL}, {0}, 1, false, -1},
+        {"malformed header: fails with its message, connection dropped",
+         {Action::withFault(Action::BAD_HEADER)}, -1, -7, {ORB_MSG_BAD_HEADER, ORB_MSG_NO_REPLY}, {0}, 1,
+         true, -1},
+        {"closed, and no second connection: that attempt's messages only",
+         {Action::withFault(Action::CLOSE)}, -1, -7,
+         {ORB_MSG_UNKNOWN_IMPLEMENTATION, ORB_MSG_NO_CONNECTION, ORB_MSG_CALL_FAILED}, {0}, 1, true, 1},
+        {"server's message list kept with the result", {withList}, 0, 42, {120099}, {0}, 1, false, -1},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        peer::OrbPeer peer;
+        ASSERT_TRUE(peer.ok());
+        peer.script(c.script);
+        TestRouter router(peer);
+        router.limit = c.limit;
+        ResizeCall call;
+        handler().clear();
+        uint32_t first = AbstractRequest::nextRequestId() + 1;
+
+        EXPECT_EQ(c.answer, call.request.invoke(0));
+        EXPECT_EQ(c.result, call.result);
+        EXPECT_EQ(c.messages, numbers());
+        std::vector<uint32_t> ids;
+        for (auto const &r : peer.requests()) {
+            EXPECT_TRUE(r.decoded);
+            ids.push_back(r.id - first);
+        }
+        EXPECT_EQ(c.ids, ids);
+        EXPECT_EQ(c.connections, peer.connectionsAccepted());
+        EXPECT_EQ(c.dropped, router.current() == nullptr);
+    }
+}
+
+namespace {
+
+// Keeps what Message::report prints while it lives.
+class CapturingMessenger : public Messenger {
+public:
+    void message(Message const &msg) override { keep(msg); }
+    void warning(Message const &msg) override { keep(msg); }
+    void error(Message const &msg) override { keep(msg); }
+    void fatal(Message const &msg) override { keep(msg); }
+
+    std::vector<int> numbers;
+    std::vector<std::string> texts;
+
+private:
+    void keep(Message const &msg) {
+        numbers.push_back(msg.number());
+        texts.push_back(static_cast<char const *>(msg.text()));
+    }
+};
+
+}  // namespace
+
+TEST_F(ServerConnectionTest, InformationAndLongWaitsAreToldAtOnceAndTheWaitHasNoLimit) {
+    EnvGuard env;
+    env.set("Vy_orb_timeout", "50");  // milliseconds: the responder stalls for several of them
+    peer::OrbPeer peer;
+    ASSERT_TRUE(peer.ok());
+    peer::Action slow = peer::Action::stalled(400);
+    slow.results = xdrInt(42);
+    slow.info = {"50% done"};
+    peer.script({slow});
+    TestRouter router(peer);
+    ResizeCall call;
+    handler().clear();
+    CapturingMessenger printed;
+
+    EXPECT_EQ(0, call.request.invoke(0));
+    EXPECT_EQ(42, call.result);
+    EXPECT_EQ(std::vector<int>(), numbers());
+    // Still waiting (at least once), the reply's arrival once, then the
+    // server's text as it came, % included.
+    ASSERT_LE(3u, printed.numbers.size());
+    EXPECT_EQ(ORB_MSG_STILL_WAITING, printed.numbers.front());
+    EXPECT_EQ(ORB_MSG_REPLY_RECEIVED, printed.numbers[printed.numbers.size() - 2]);
+    EXPECT_EQ(ORB_MSG_INFO, printed.numbers.back());
+    EXPECT_EQ("Message from widgets: 50% done", printed.texts.back());
+    for (size_t i = 0; i + 2 < printed.numbers.size(); ++i)
+        EXPECT_EQ(ORB_MSG_STILL_WAITING, printed.numbers[i]);
+}
+
+TEST_F(ServerConnectionTest, DeltasGoWithTheFirstSendOnlyAndUnusableOnesInRepliesAreSkipped) {
+    peer::OrbPeer peer;
+    ASSERT_TRUE(peer.ok());
+    peer::Action accepted = peer::Action::accept(xdrInt(42));
+    // A nil identity, and an object of a class this program does not know.
+    peer::WireObid stranger;
+    stranger.serial = 5;
+    stranger.host = 0x7f000001u;
+    stranger.time = 7;
+    stranger.className = "NoSuchClassKey";
+    stranger.implementation = 9;
+    accepted.deltas = {{peer::WireObid(), 3}, {stranger, 4}};
+    peer.script({peer::Action::reject(1, 1), accepted});
+    TestRouter router(peer);
+    ResizeCall call;
+    ServerConnection *connection = router.connection(widgetId, 1, String());
+    ASSERT_NE(nullptr, connection);
+    connection->proxyReleased(ORB_object());
+    handler().clear();
+
+    EXPECT_EQ(0, call.request.invoke(0));
+    EXPECT_EQ(42, call.result);
+    EXPECT_EQ(std::vector<int>(), numbers());
+    std::vector<peer::OrbRequest> const got = peer.requests();
+    ASSERT_EQ(2u, got.size());
+    ASSERT_EQ(1u, got[0].deltas.size());
+    EXPECT_TRUE(got[0].deltas[0].object == peer::WireObid());
+    EXPECT_EQ(0, got[0].deltas[0].kind);
+    EXPECT_TRUE(got[1].deltas.empty());
+    EXPECT_EQ(0, connection->pendingDeltas().length());
+}
+
+TEST_F(ServerConnectionTest, OneWayCallReturnsOnceSent) {
+    peer::OrbPeer peer;
+    ASSERT_TRUE(peer.ok());
+    peer.script({peer::Action::withFault(peer::Action::DROP)});
+    TestRouter router(peer);
+    ResizeCall call;
+    handler().clear();
+
+    EXPECT_EQ(0, call.request.invoke(AbstractRequest::ONE_WAY));
+    EXPECT_EQ(-7, call.result);
+    EXPECT_EQ(std::vector<int>(), numbers());
+    EXPECT_TRUE(peer.waitForRequests(1));
+}
+
+TEST_F(ServerConnectionTest, ConnectionThatCannotBeMadeSaysWhyAndNothingIsSent) {
+    int port = 0;
+    {
+        // A port that was just free on the loopback address, and is again.
+        peer::OrbPeer gone;
+        ASSERT_TRUE(gone.ok());
+        port = gone.port();
+    }
+    tcp_ServerConnection connection(nullptr, INET_Addr(static_cast<unsigned short>(port), "127.0.0.1"), 2, 0);
+    EXPECT_EQ(1, connection.failed());
+    ASSERT_EQ(2, messageCount());
+    EXPECT_EQ(SYSERR, severities()[0]);
+    EXPECT_EQ(ORB_MSG_DATA_CONNECTION, numbers()[1]);
+
+    // The datagram road is not open yet, and a plain address has no socket
+    // address to go to: nothing is made, nothing said.
+    handler().clear();
+    INET_Addr loopback(static_cast<unsigned short>(port), "127.0.0.1");
+    EXPECT_EQ(nullptr, ORB_makeServerConnection(nullptr, "udp", loopback));
+    EXPECT_EQ(nullptr, ORB_makeServerConnection(nullptr, "tcp", Addr()));
+    EXPECT_EQ(0, messageCount());
+}
+
+TEST(RequestQueue, AsynchronousHalvesAndRefusedRequestsAreNotSent) {
+    HandlerGuard guard;
+    RequestQueue queue;
+    EXPECT_EQ(-1, queue.send(nullptr, 0, 0));
+    EXPECT_EQ(-1, queue.receive(nullptr, 0));
+    EXPECT_EQ((std::vector<int>{ORB_MSG_NOT_SUPPORTED, ORB_MSG_NOT_SUPPORTED}), guard.numbers());
+    std::string told = static_cast<char const *>(guard.text(0));
+    EXPECT_NE(std::string::npos, told.find("requestque"));
+    EXPECT_NE(std::string::npos, told.find("130"));
+
+    // No router connection: status 0, nothing else said by the queue.
+    ScriptedRouter none;
+    ResizeCall call;
+    guard.handler().clear();
+    EXPECT_EQ(AbstractRequest::NO_CONNECTION, queue.invoke(&call.request, 0));
+    EXPECT_EQ(0, guard.count());
+}
+
+namespace {
+
+// A result whose decoding makes a call of its own, as an image fetch does.
+class NestedCallResult : public ORB_AbstractArgument {
+public:
+    NestedCallResult() : ORB_AbstractArgument(RETURNED) {}
+    void write(ORB_ostream &) override {}
+    void read(ORB_istream &in) override {
+        in >> value;
+        nestedAnswer = nested.request.invoke(0);
+    }
+    void release() override {}
+
+    int value = 0;
+    ResizeCall nested;
+    int nestedAnswer = 99;
+};
+
+}  // namespace
+
+TEST_F(ServerConnectionTest, CallMadeWhileResultsDecodeUsesTheSameConnectionAndTheNextId) {
+    struct {
+        char const *name;
+        peer::Action nested;
+        int nestedAnswer;
+        int nestedResult;
+        std::vector<int> messages;  // the outer call's server message comes last, once
+        bool dropped;
+    } const cases[] = {
+        {"nested call answered", peer::Action::accept(xdrInt(42)), 0, 42, {120099}, false},
+        // The break cannot be mended from within: the nested call fails, the
+        // enclosing one keeps its result, and the connection goes after it.
+        {"connection breaks under the nested call", peer::Action::withFault(peer::Action::CLOSE), -1, -7,
+         {SYSTEM_CONNECTION_RESET, ORB_MSG_BROKEN, 120099}, true},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        peer::OrbPeer peer;
+        ASSERT_TRUE(peer.ok());
+        peer::Action outer = peer::Action::accept(xdrInt(5));
+        outer.messages = {{WARNING, 120099, "outer's own"}};
+        peer.script({outer, c.nested});
+        TestRouter router(peer);
+        NestedCallResult result;
+        ORB_AbstractArgument *list[] = {&result, nullptr};
+        ORB_Args args(list, 0);
+        ORB_Request request(widgetId, widgetClass, 1, args);
+        handler().clear();
+        uint32_t first = AbstractRequest::nextRequestId() + 1;
+
+        EXPECT_EQ(0, request.invoke(0));
+        EXPECT_EQ(5, result.value);
+        EXPECT_EQ(c.nestedAnswer, result.nestedAnswer);
+        EXPECT_EQ(c.nestedResult, result.nested.result);
+        EXPECT_EQ(c.messages, numbers());
+        std::vector<peer::OrbRequest> const got = peer.requests();
+        ASSERT_EQ(2u, got.size());
+        EXPECT_EQ(first, got[0].id);
+        EXPECT_EQ(first + 1, got[1].id);
+        EXPECT_EQ(1, peer.connectionsAccepted());
+        EXPECT_EQ(c.dropped, router.current() == nullptr);
+    }
+}
+
+namespace {
+
+// A sent argument that fails its stream.
+class FailingArg : public ORB_AbstractArgument {
+public:
+    FailingArg() : ORB_AbstractArgument(SENT) {}
+    void write(ORB_ostream &out) override { out.setState(ORB_streamBase::CODING_FAILED); }
+    void read(ORB_istream &) override {}
+    void release() override {}
+};
+
+}  // namespace
+
+TEST_F(ServerConnectionTest, RequestThatFailsToEncodeSendsNothingAndTheConnectionStaysUsable) {
+    peer::OrbPeer peer;
+    ASSERT_TRUE(peer.ok());
+    peer.script({peer::Action::accept(xdrInt(42))});
+    TestRouter router(peer);
+    FailingArg failing;
+    ORB_AbstractArgument *list[] = {&failing, nullptr};
+    ORB_Args args(list, 0);
+    ORB_Request bad(widgetId, widgetClass, 1, args);
+    handler().clear();
+
+    EXPECT_EQ(-1, bad.invoke(0));
+    EXPECT_EQ((std::vector<int>{ORB_MSG_ARGUMENTS, ORB_MSG_MARSHAL, ORB_MSG_NOT_SENT, ORB_MSG_CALL_FAILED}),
+              numbers());
+    EXPECT_NE(nullptr, router.current());
+
+    // Had any byte of it gone, this record would not decode.
+    ResizeCall good;
+    handler().clear();
+    EXPECT_EQ(0, good.request.invoke(0));
+    EXPECT_EQ(42, good.result);
+    ASSERT_EQ(1u, peer.requests().size());
+    EXPECT_TRUE(peer.requests()[0].decoded);
+    EXPECT_EQ(1, peer.connectionsAccepted());
+}
