@@ -41,6 +41,7 @@ enum OrbMessageId {
     ORB_MSG_BAD_HEADER = 120039,           // reply header could not be decoded
     ORB_MSG_STILL_WAITING = 120058,        // server name
     ORB_MSG_REPLY_RECEIVED = 120059,       // server name
+    ORB_MSG_DATAGRAM_SOCKET = 120057,      // port number
     // administrative requests
     ORB_MSG_IMAGE_FAILED = 120048,         // class name
     ORB_MSG_NAME_SERVICE_FAILED = 120049,  // class name

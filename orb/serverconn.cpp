@@ -9,6 +9,7 @@
 #include "orb/proxy.h"
 #include "orb/request.h"
 #include "orb/requestqueue.h"
+#include "orb/udpconn.h"
 #include "base/exchandler.h"
 #include "base/message.h"
 #include "platform/winerr.h"
@@ -316,6 +317,9 @@ ServerConnection *ORB_makeServerConnection(Implementation *implementation, Strin
         INET_Addr inet(address.rawAddr(), address.size());
         return new tcp_ServerConnection(implementation, inet, inet.family(), 0);
     }
-    // The datagram connection takes "udp" here when it comes.
+    if (protocol == "udp") {
+        INET_Addr inet(address.rawAddr(), address.size());
+        return new udp_ServerConnection(implementation, inet, inet.family(), 0);
+    }
     return nullptr;
 }

@@ -88,7 +88,7 @@ protected:
 // reply has no limit: each time-out of the implementation only reports
 // 120058, and the reply after one reports 120059.
 //
-// (The datagram connection is a sibling of this class, on SOCK_CODgram.)
+// (The datagram connection, udp_ServerConnection, is its sibling.)
 class tcp_ServerConnection : public ServerConnection, public SOCK_Stream {
 public:
     // Connects to the address. On failure the system error and ERROR 120013
@@ -120,9 +120,9 @@ private:
 
 // A new connection of the protocol to the address, for the administration's
 // ImplementationSupport::makeConnection. Over "tcp" a tcp_ServerConnection,
-// also when it failed to connect: its messages are on the current handler
-// and the caller, which counts them, destroys it. Null, without a word, for
-// an address without a socket address and for any other protocol ("udp"
-// included until the datagram connection exists).
+// over "udp" a udp_ServerConnection, also when it failed to connect or
+// open: its messages are on the current handler and the caller, which
+// counts them, destroys it. Null, without a word, for an address without a
+// socket address and for any other protocol.
 ServerConnection *ORB_makeServerConnection(Implementation *implementation, String const &protocol,
                                            Addr const &address);

@@ -11,6 +11,7 @@
 #include "orb/request.h"
 #include "orb/requestqueue.h"
 #include "tests/orb/envguard.h"
+#include "tests/orb/loopconn.h"
 #include "tests/orb/router.h"
 #include "tests/support/handler.h"
 #include "tests/support/orbpeer.h"
@@ -32,118 +33,19 @@ OBID const widgetId(0x00010002u, 0x7f000001u, 0x5f000000u, "WidgetKey", 9, 0);
 
 const int SYSTEM_CONNECTION_RESET = 10054;
 
-ImpDescriptor widgetServer() {
-    ImpDescriptor d;
-    d.id = 9;
-    d.name = "widgets";
-    d.host = "localhost";
-    d.protocol = "tcp";
-    d.flags = ImpDescriptor::HOST_FIXED;
-    return d;
-}
-
-class TestRouter;
-
-// The widget server's implementation: one connection, made by the router.
-class WidgetImp : public RemoteImp {
+// The widget server over TCP.
+class TestRouter : public LoopbackRouter {
 public:
-    explicit WidgetImp(TestRouter &router) : RemoteImp(widgetServer()), router_(router) {}
-    void registerProxy(ORB_proxy *) override {}
-    void connectionClosed(ServerConnection *connection) override;
-    ServerConnection *connection(OBID const &, methId_t, String const &) override { return nullptr; }
-
-private:
-    TestRouter &router_;
+    explicit TestRouter(peer::OrbPeer const &peer) : LoopbackRouter(peer, loopServer(9, "widgets", "tcp")) {}
 };
 
-// The administration as far as these calls need it: the real queue, and a
-// TCP connection to the responder made on first need and again after the
-// queue destroyed one.
-class TestRouter : public RequestRouter {
-public:
-    explicit TestRouter(peer::OrbPeer const &peer)
-        : peer_(peer), imp_(*this), previous_(RequestRouter::setInstance(this)) {}
-    ~TestRouter() override {
-        delete connection_;
-        RequestRouter::setInstance(previous_);
-    }
-
-    int deliver(AbstractRequest &request, int flags) override { return queue_.invoke(&request, flags); }
-    ServerConnection *connection(OBID const &, uint32_t, String const &) override {
-        if (connection_ == nullptr && limit >= 0 && made_ >= limit) {
-            ExceptionHandler::instance()->raise(ERROR, ORB_MSG_UNKNOWN_IMPLEMENTATION);
-            return nullptr;
-        }
-        if (connection_ == nullptr) {
-            // As an implementation does: a connection that reported
-            // anything while it was made is no use.
-            ExceptionHandler *handler = ExceptionHandler::instance();
-            unsigned int before = handler->count();
-            ServerConnection *made =
-                ORB_makeServerConnection(&imp_, "tcp", INET_Addr(peer_.port(), peer_.ip().c_str()));
-            if (made == nullptr || handler->count() != before) {
-                delete made;
-                return nullptr;
-            }
-            connection_ = made;
-            ++made_;
-        }
-        return connection_;
-    }
-    int serverById(uint32_t id, RequestServer &server) override {
-        if (id != imp_.id())
-            return -1;
-        server.id = imp_.id();
-        server.name = imp_.name();
-        server.host = imp_.host();
-        return 0;
-    }
-    int serverByName(String const &, RequestServer &) override { return -1; }
-
-    void forget(ServerConnection *connection) {
-        if (connection == connection_)
-            connection_ = nullptr;
-    }
-    ServerConnection *current() const { return connection_; }
-    int made() const { return made_; }
-
-    int limit = -1;  // connections it makes at most (-1: any number)
-
-private:
-    peer::OrbPeer const &peer_;
-    WidgetImp imp_;
-    RequestQueue queue_;
-    ServerConnection *connection_ = nullptr;  // owned; the queue may destroy it
-    int made_ = 0;
-    RequestRouter *previous_;
-};
-
-void WidgetImp::connectionClosed(ServerConnection *connection) { router_.forget(connection); }
-
-// The call every case makes: resize(640, "wide") answering an int.
-struct ResizeCall {
-    int width = 640;
-    String label{"wide"};
-    int result = -7;
-    ORB_Arg<int> resultArg{ORB_AbstractArgument::RETURNED};
-    ORB_Arg<int> widthArg{ORB_AbstractArgument::SENT};
-    ORB_Arg<String> labelArg{ORB_AbstractArgument::SENT};
-    ORB_AbstractArgument *list[4] = {&resultArg, &widthArg, &labelArg, nullptr};
-    ORB_Args args{list, 0};
-    ORB_Request request{widgetId, widgetClass, 1, args};
-
-    ResizeCall() {
-        resultArg.value = &result;
-        widthArg.value = &width;
-        labelArg.value = &label;
-    }
+// The call every case makes.
+struct ResizeCall : ResizeCallOn {
+    ResizeCall() : ResizeCallOn(widgetId, widgetClass) {}
 };
 
 Bytes arguments() { return xdrCounted(xdrRecord(xdrInt(640) + xdrText("wide"))); }
 
-Bytes obidBytesOf(OBID const &id) {
-    return words({id.serial(), id.host(), id.time()}) + xdrText(id.className()) + words({id.implem(), id.extra()});
-}
 
 }  // namespace
 
@@ -168,7 +70,7 @@ TEST_F(ServerConnectionTest, AcceptedCallTravelsByteExactAndReadsItsResult) {
     EXPECT_TRUE(peer::decodeCredentials(r.credentials, credentials));
     // tag, id, full credentials, empty verifier, no deltas, the call
     Bytes expected = xdrInt(101) + words({r.id}) + r.credentials.bytes() + xdrInt(0) + xdrInt(0) + xdrInt(0) +
-                     xdrInt(1) + obidBytesOf(widgetId) + words({1}) + xdrText("WidgetKey") + arguments();
+                     xdrInt(1) + obidBytes(widgetId) + words({1}) + xdrText("WidgetKey") + arguments();
     EXPECT_EQ(expected, r.raw);
     EXPECT_EQ(r.credentials.flavour, peer::CLIENT_FLAVOUR);
 
@@ -379,11 +281,15 @@ TEST_F(ServerConnectionTest, ConnectionThatCannotBeMadeSaysWhyAndNothingIsSent) 
     EXPECT_EQ(SYSERR, severities()[0]);
     EXPECT_EQ(ORB_MSG_DATA_CONNECTION, numbers()[1]);
 
-    // The datagram road is not open yet, and a plain address has no socket
-    // address to go to: nothing is made, nothing said.
+    // "udp" takes the datagram road (a connected datagram socket needs no
+    // listener); an unknown protocol, and a plain address with no socket
+    // address to go to, make nothing and say nothing.
     handler().clear();
     INET_Addr loopback(static_cast<unsigned short>(port), "127.0.0.1");
-    EXPECT_EQ(nullptr, ORB_makeServerConnection(nullptr, "udp", loopback));
+    ServerConnection *datagram = ORB_makeServerConnection(nullptr, "udp", loopback);
+    EXPECT_NE(nullptr, datagram);
+    delete datagram;
+    EXPECT_EQ(nullptr, ORB_makeServerConnection(nullptr, "sctp", loopback));
     EXPECT_EQ(nullptr, ORB_makeServerConnection(nullptr, "tcp", Addr()));
     EXPECT_EQ(0, messageCount());
 }
