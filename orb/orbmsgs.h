@@ -15,6 +15,8 @@ enum OrbMessageId {
     ORB_MSG_NOT_REGISTERED = 120042,  // class name
     ORB_MSG_NO_METHOD = 120043,       // method index, class name
     ORB_MSG_NO_FACTORY = 120044,      // identifier text
+    ORB_MSG_NO_CLASS = 120031,        // no class under the key a factory was set for
+    ORB_MSG_BAD_BROKER_IDENTITY = 120019,  // the broker's identity does not parse
     // credentials
     ORB_MSG_VERIFIER = 120007,        // verifier of a flavour we do not know
     // requests and replies

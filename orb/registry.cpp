@@ -93,6 +93,15 @@ int ORB_registerClass(ORB_ClassDescriptor const &descriptor, typeinfo const &pro
     return 1;
 }
 
+ORB_ProxyFactory ORB_replaceFactory(BindingDef const &node, ORB_ProxyFactory factory) {
+    // Every node was made writable by ORB_registerClass; the list hands
+    // them out const so that nothing else changes them.
+    BindingDef &writable = const_cast<BindingDef &>(node);
+    ORB_ProxyFactory previous = writable.factory_;
+    writable.factory_ = factory;
+    return previous;
+}
+
 BindingDef const *ORB_registrations() { return registrations().head; }
 
 BindingDef const *ORB_findClass(String const &key) { return classTable().find(key); }

@@ -32,6 +32,7 @@ public:
     BindingDef const *next() const { return next_; }
 
 private:
+    friend ORB_ProxyFactory ORB_replaceFactory(BindingDef const &, ORB_ProxyFactory);
     BindingDef(BindingDef const &) = delete;
     BindingDef &operator=(BindingDef const &) = delete;
 
@@ -47,6 +48,9 @@ private:
 // key the first one made is the one found.
 int ORB_registerClass(ORB_ClassDescriptor const &descriptor, typeinfo const &proxyType,
                       ORB_ProxyFactory factory);
+
+// Gives a registered class another factory; answers the one it had.
+ORB_ProxyFactory ORB_replaceFactory(BindingDef const &node, ORB_ProxyFactory factory);
 
 // The registration list, newest first.
 BindingDef const *ORB_registrations();

@@ -48,8 +48,9 @@ public:
     // the target's implementation, held or made from the broker's
     // descriptor, picks or makes it. Asked through findServerConnection.
     virtual ServerConnection *connection(OBID const &target, uint32_t method, String const &host) = 0;
-    // The implementation of that id, or of that server name: 0 with server
-    // filled, or -1 when there is none (nothing reported).
+    // The implementation of that id as held (nobody is asked), or of that
+    // server name as the broker knows it: 0 with server filled, or -1 when
+    // there is none (by name, with the broker's messages).
     virtual int serverById(uint32_t id, RequestServer &server) = 0;
     virtual int serverByName(String const &name, RequestServer &server) = 0;
 

@@ -81,3 +81,46 @@ int RequestQueue::receive(AbstractRequest *, int) {
     ExceptionHandler::instance()->raise(INTERNAL, ORB_MSG_NOT_SUPPORTED) << "requestque" << 144;
     return -1;
 }
+
+void RequestQueue::queue(std::unique_ptr<PendingRequest> pending) {
+    if (pending != nullptr)
+        pending_.push_back(std::move(pending));
+}
+
+void RequestQueue::remove(PendingRequest *pending) {
+    for (auto each = pending_.begin(); each != pending_.end(); ++each)
+        if (each->get() == pending) {
+            pending_.erase(each);
+            return;
+        }
+}
+
+PendingRequest *RequestQueue::findByRequest(AbstractRequest const *request) const {
+    for (auto const &each : pending_)
+        if (each->request() == request)
+            return each.get();
+    return nullptr;
+}
+
+PendingRequest *RequestQueue::findById(uint32_t id) const {
+    for (auto const &each : pending_)
+        if (each->id() == id)
+            return each.get();
+    return nullptr;
+}
+
+PendingRequest *RequestQueue::findByConnection(ServerConnection const *connection) const {
+    for (auto const &each : pending_)
+        if (each->connection() == connection &&
+            (each->status() == PendingRequest::MADE || (each->flags() & PendingRequest::REFILL) != 0))
+            return each.get();
+    return nullptr;
+}
+
+PendingRequest *RequestQueue::findFinished() const {
+    // 6 is a broken delivery's final status.
+    for (auto const &each : pending_)
+        if (each->status() == PendingRequest::DONE || each->status() == 6)
+            return each.get();
+    return nullptr;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class AbstractRequest;
 class ServerConnection;
@@ -67,4 +69,24 @@ public:
     // The asynchronous halves are not supported: INTERNAL 120017 and -1.
     int send(AbstractRequest *request, int flags, int mode);
     int receive(AbstractRequest *request, int flags);
+
+    // The pending list belongs to the asynchronous halves; synchronous
+    // delivery keeps its attempts on its own stack, so the list stays
+    // empty unless something is queued here. The queue owns what it holds.
+    void queue(std::unique_ptr<PendingRequest> pending);
+    // Takes a pending request out of the list and deletes it.
+    void remove(PendingRequest *pending);
+    // The first match, or null.
+    PendingRequest *findByRequest(AbstractRequest const *request) const;
+    PendingRequest *findById(uint32_t id) const;
+    // Among those not sent yet (status 0) or waiting for fresh credentials.
+    PendingRequest *findByConnection(ServerConnection const *connection) const;
+    // The first whose exchange ended.
+    PendingRequest *findFinished() const;
+
+private:
+    RequestQueue(RequestQueue const &) = delete;
+    RequestQueue &operator=(RequestQueue const &) = delete;
+
+    std::vector<std::unique_ptr<PendingRequest>> pending_;
 };

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 ORB_MethodEntry const widgetMethods[] = {
@@ -311,6 +313,32 @@ TEST(RequestQueue, AsynchronousHalvesAndRefusedRequestsAreNotSent) {
     EXPECT_EQ(AbstractRequest::NO_CONNECTION, queue.invoke(&call.request, 0));
     EXPECT_EQ(0, guard.count());
 }
+
+TEST(RequestQueue, PendingListFindsTheFirstMatchAndOwnsWhatItHolds) {
+    RequestQueue queue;
+    ResizeCall a, b;
+    ServerConnection *line = reinterpret_cast<ServerConnection *>(&b);  // compared, never used
+    auto first = std::make_unique<PendingRequest>(&a.request, line, 0);
+    auto second = std::make_unique<PendingRequest>(&b.request, line, 0);
+    PendingRequest *p1 = first.get();
+    PendingRequest *p2 = second.get();
+    queue.queue(std::move(first));
+    queue.queue(std::move(second));
+
+    EXPECT_EQ(p2, queue.findByRequest(&b.request));
+    EXPECT_EQ(p2, queue.findById(p2->id()));
+    EXPECT_EQ(nullptr, queue.findById(p2->id() + 1));
+    EXPECT_EQ(nullptr, queue.findFinished());
+    p1->setStatus(PendingRequest::SENT);
+    EXPECT_EQ(p2, queue.findByConnection(line));  // only the unsent and those awaiting credentials
+    p1->retry();
+    EXPECT_EQ(p1, queue.findByConnection(line));
+    p2->setStatus(PendingRequest::DONE);
+    EXPECT_EQ(p2, queue.findFinished());
+    queue.remove(p1);
+    EXPECT_EQ(nullptr, queue.findByRequest(&a.request));
+    EXPECT_EQ(p2, queue.findFinished());
+}  // the queue deletes the one left: the sanitizers see no leak
 
 namespace {
 
