@@ -195,20 +195,9 @@ ORB_ProxyFactory ORB_admin::setFactory(String const &key, ORB_ProxyFactory facto
 }
 
 int ORB_admin::lookupServerObject(String const &serverName, String const &className, String &identifier) {
-    int result = -1;
-    String cls = className;
-    ORB_Arg<int> resultArg(ORB_AbstractArgument::RETURNED);
-    ORB_Arg<String> classArg(ORB_AbstractArgument::SENT);
-    ORB_Arg<String> identifierArg(ORB_AbstractArgument::RETURNED);
-    resultArg.value = &result;
-    classArg.value = &cls;
-    identifierArg.value = &identifier;
-    ORB_AbstractArgument *list[] = {&resultArg, &classArg, &identifierArg, nullptr};
-    ORB_Args args(list, 0);
-    NameServiceRequest request(serverName, className, args);
-    if (request.invoke(0) != 0)
-        return -1;
-    return result;
+    ORB_ResultInOut<String, String> call(className, identifier);
+    NameServiceRequest request(serverName, className, call.args);
+    return request.invoke(0) == 0 ? call.result : -1;
 }
 
 // ---- RequestRouter

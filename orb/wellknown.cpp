@@ -64,24 +64,12 @@ const int GET_IMP_BY_ID = 2;
 const int GET_IMP_BY_NAME = 3;
 const int GET_OBJECT_HOST = 16;
 
-// result = call(in) with one out-argument read in place: the shape of all
-// three calls. The result is -1 unless the call completed.
+// The result is -1 unless the call completed.
 template <class In, class Out>
 int callInOut(OBID const &target, ORB_ClassDescriptor const &cls, int method, In const &in, Out &out) {
-    int result = -1;
-    In sent = in;
-    ORB_Arg<int> resultArg(ORB_AbstractArgument::RETURNED);
-    ORB_Arg<In> inArg(ORB_AbstractArgument::SENT);
-    ORB_Arg<Out> outArg(ORB_AbstractArgument::RETURNED);
-    resultArg.value = &result;
-    inArg.value = &sent;
-    outArg.value = &out;
-    ORB_AbstractArgument *list[] = {&resultArg, &inArg, &outArg, nullptr};
-    ORB_Args args(list, 0);
-    ORB_Request request(target, cls, method, args);
-    if (request.invoke(0) != 0)
-        return -1;
-    return result;
+    ORB_ResultInOut<In, Out> call(in, out);
+    ORB_Request request(target, cls, method, call.args);
+    return request.invoke(0) == 0 ? call.result : -1;
 }
 
 }  // namespace
