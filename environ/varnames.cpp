@@ -35,6 +35,7 @@ char const Vy_projroles[] = "Vy_projroles";
 char const Vy_geometry[] = "Vy_geometry";
 char const Vy_toolbar[] = "Vy_toolbar";
 char const Vy_messagearea[] = "Vy_messagearea";
+char const Vy_logger_key[] = "Vy_logger_key";
 char const Vy_contextarea[] = "Vy_contextarea";
 char const Vy_font[] = "Vy_font";
 char const Vy_font_annotation[] = "Vy_font_annotation";

@@ -38,6 +38,7 @@ extern char const Vy_projroles[];
 extern char const Vy_geometry[];
 extern char const Vy_toolbar[];
 extern char const Vy_messagearea[];
+extern char const Vy_logger_key[];
 extern char const Vy_contextarea[];
 extern char const Vy_font[];
 extern char const Vy_font_annotation[];

@@ -74,6 +74,12 @@ ImageRequest::ImageRequest(OBID const &target, ORB_ClassDescriptor const &cls, P
 
 ImageRequest::~ImageRequest() = default;
 
+void ImageRequest::unmarshal(ORB_istream &in) {
+    if (in.readable())
+        result.value->reset(MemRecStream::DECODE);
+    ORB_Request::unmarshal(in);
+}
+
 void ImageRequest::reportError(int status) {
     reportCommon(status, String());
     if (notCompleted(status))

@@ -29,6 +29,9 @@ public:
     ImageRequest(OBID const &target, ORB_ClassDescriptor const &cls, PackedObject *image);
     ~ImageRequest() override;
 
+    // The image starts empty at every attempt: a reply read in part before
+    // a connection broke must not stand in front of the complete one.
+    void unmarshal(ORB_istream &in) override;
     // The common report, then for status 0 and 1 120048 with the class name.
     void reportError(int status) override;
 };

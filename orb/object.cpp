@@ -87,3 +87,15 @@ ORB_object ORB_bind(ORB_ClassDescriptor const &descriptor, long implem, long ext
     return ORB_object(OBID::generate(String(descriptor.key), static_cast<unsigned long>(implem),
                                      static_cast<unsigned long>(extra)));
 }
+
+ORB_ostream &operator<<(ORB_ostream &out, ORB_object const &object) {
+    return ORB_writeHandle(out, object.proxy());
+}
+
+ORB_istream &operator>>(ORB_istream &in, ORB_object &object) {
+    ORB_object held;
+    void *typed = nullptr;
+    if (ORB_readHandle(in, ORB_object::_descriptor(), held, typed) == 0)
+        object = held;
+    return in;
+}

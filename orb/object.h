@@ -3,6 +3,8 @@
 #include "base/rtti.h"
 
 class OBID;
+class ORB_istream;
+class ORB_ostream;
 class ORB_proxy;
 class String;
 struct ORB_ClassDescriptor;
@@ -59,3 +61,11 @@ private:
 // A reference to a new object: a fresh identity of the descriptor's class
 // (its key) with the two values of OBID::generate.
 ORB_object ORB_bind(ORB_ClassDescriptor const &descriptor, long implem, long extra);
+
+// The untyped handle on an ORB stream, as every handle travels: the
+// identity, and the packed image after it on a stream that carries
+// objects. Reading takes the proxy of the identity's own class (a plain
+// one when that class is not registered); when the identity cannot be
+// read the handle stays as it was.
+ORB_ostream &operator<<(ORB_ostream &out, ORB_object const &object);
+ORB_istream &operator>>(ORB_istream &in, ORB_object &object);

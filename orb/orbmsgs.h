@@ -51,6 +51,8 @@ enum OrbMessageId {
     ORB_MSG_UPLOAD_WORD = 120052,          // "upload"
     ORB_MSG_DOWNLOAD_WORD = 120053,        // "download"
     ORB_MSG_OBJECT_DELETED = 120062,       // identifier text; 120015 follows
+    // proxies
+    ORB_MSG_NOT_LOADED = 120010,           // a load failed and nothing else said so
     // implementations and their parameters
     ORB_MSG_PERMETHOD = 120012,              // per-method policy refused
     ORB_MSG_UNKNOWN_IMPLEMENTATION = 120032, // the broker gave no address or descriptor
