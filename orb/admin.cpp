@@ -132,9 +132,13 @@ Implementation *ORB_admin::implementationByName(String const &name) {
     ORB_proxy *broker = broker_.proxy();
     if (broker->loadState() == ORB_proxy::ASK_STATE)
         broker->setLoadState(broker->_state());
+    // The broker's own implementation is built in, not the broker's word:
+    // dropped, it could never be made again, and no call would find a
+    // broker any more.
+    bool builtIn = found != nullptr && found->id() == ORB_brokerIdentity().implem();
     ImpDescriptor descriptor;
     if (ORB_getImpByName(broker->identity(), name, descriptor) < 0) {
-        if (found != nullptr)
+        if (found != nullptr && !builtIn)
             dropImplementation(found->id());
         unknownImplementation();
         return nullptr;
@@ -144,7 +148,8 @@ Implementation *ORB_admin::implementationByName(String const &name) {
         if (found->id() == descriptor.id && found->policy() == descriptor.policy &&
             (!hostFixed || found->host() == descriptor.host))
             return found;
-        dropImplementation(found->id());
+        if (!builtIn)
+            dropImplementation(found->id());
     }
     return createImplementation(descriptor);
 }

@@ -61,7 +61,8 @@ public:
     // descriptor for it (getImpByName): a held one whose id, policy and
     // (for a fixed host) host still match is kept, else it is replaced by
     // one made from the descriptor. ERROR 120032 and null when the broker
-    // does not know the name.
+    // does not know the name. The broker's own built-in implementation is
+    // never dropped or replaced this way.
     Implementation *implementationByName(String const &name);
     // 0, or ERROR 120032 and -1 when the id is not held.
     int removeImplementation(implemId_t id);
