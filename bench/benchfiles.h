@@ -1,6 +1,6 @@
 #pragma once
 
-// What both benchmarks share: a clock, medians, and an installation folder
+// What the benchmarks share: clocks, medians, and an installation folder
 // with a site file and a user file of generated variables.
 
 #include <algorithm>
@@ -18,6 +18,21 @@ namespace bench {
 inline double now() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Seconds of processor time the calling thread has used, in the kernel too:
+// what a piece of work costs itself, without its waits for another thread.
+inline double threadCpuNow() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The same for every thread of the process together.
+inline double processCpuNow() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 

@@ -57,7 +57,7 @@ private:
 
 // Descriptors are written by the stub generator, which checks the same:
 // a table where it says it is, and method 0 in it.
-bool wellFormed(ORB_ClassDescriptor const &descriptor) {
+[[maybe_unused]] bool wellFormed(ORB_ClassDescriptor const &descriptor) {
     if (descriptor.methodCount < 0 || (descriptor.methodCount > 0 && !descriptor.methods))
         return false;
     for (int i = 0; i < descriptor.methodCount; ++i)
