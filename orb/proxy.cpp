@@ -56,7 +56,7 @@ void ORB_proxy::_init(OBID const &id, int state) {
     table.enter(this);
 }
 
-void *ORB_proxy::_local() const { return nullptr; }
+ORB_interface *ORB_proxy::_local() const { return nullptr; }
 
 void ORB_proxy::_packObject(ORB_ostream &) {
     if (Implementation *implementation = _implementation())

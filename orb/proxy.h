@@ -8,6 +8,7 @@
 #include <memory>
 
 class Implementation;
+class ORB_interface;
 class ImplementationDef;
 class ORB_istream;
 class ORB_object;
@@ -59,7 +60,7 @@ public:
     void setLoadState(int state) { loadState_ = state; }
     // The in-process servant a stub may call directly; null here (nothing
     // is served in this process).
-    virtual void *_local() const;
+    virtual ORB_interface *_local() const;
     // The ORB_proxy share of packing and unpacking an image: the proxy's
     // implementation, when there is one, has its serving connection record
     // the proxy, so that the proxy is marked unloaded when the connection
