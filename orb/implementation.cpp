@@ -1,6 +1,7 @@
 #include "orb/implementation.h"
 
 #include "orb/addrdesc.h"
+#include "orb/admin.h"
 #include "orb/orbmsgs.h"
 #include "orb/proxy.h"
 #include "orb/stream.h"
@@ -53,6 +54,125 @@ void recordNumber(char const *variable, String const &context, long long value) 
 }
 
 }  // namespace
+
+namespace {
+
+// The implementation of the id as the administration finds or makes it;
+// null (with 120032) when there is none.
+Implementation *implementationOf(implemId_t id) {
+    ORB_admin *admin = ORB_admin::current();
+    if (admin == nullptr) {
+        ExceptionHandler::instance()->raise(ERROR, ORB_MSG_UNKNOWN_IMPLEMENTATION);
+        return nullptr;
+    }
+    return admin->implementation(id);
+}
+
+}  // namespace
+
+String const ImplementationDef::defaultProtocol("default");
+
+String ImplementationDef::name() const {
+    Implementation *imp = implementationOf(id_);
+    return imp != nullptr ? imp->name() : String();
+}
+
+String ImplementationDef::host() const {
+    Implementation *imp = implementationOf(id_);
+    return imp != nullptr ? imp->host() : String();
+}
+
+String ImplementationDef::protocol() const {
+    Implementation *imp = implementationOf(id_);
+    return imp != nullptr ? imp->protocol() : String();
+}
+
+int ImplementationDef::linger() const {
+    Implementation *imp = implementationOf(id_);
+    return imp != nullptr ? imp->linger() : -1;
+}
+
+int ImplementationDef::report() const {
+    Implementation *imp = implementationOf(id_);
+    return imp != nullptr ? imp->report() : -1;
+}
+
+int ImplementationDef::maxInstances() const {
+    Implementation *imp = implementationOf(id_);
+    return imp != nullptr ? imp->maxInstances() : -1;
+}
+
+int ImplementationDef::maxClients() const {
+    Implementation *imp = implementationOf(id_);
+    return imp != nullptr ? imp->maxClients() : -1;
+}
+
+int ImplementationDef::setHost(String const &host) {
+    Implementation *imp = implementationOf(id_);
+    return imp != nullptr ? imp->setHost(host) : -1;
+}
+
+int ImplementationDef::setProtocol(String const &protocol) {
+    Implementation *imp = implementationOf(id_);
+    return imp != nullptr ? imp->setProtocol(protocol) : -1;
+}
+
+int ImplementationDef::setLinger(int linger) {
+    Implementation *imp = implementationOf(id_);
+    if (imp == nullptr)
+        return -1;
+    imp->setLinger(linger);
+    return 0;
+}
+
+int ImplementationDef::setReport(int report) {
+    Implementation *imp = implementationOf(id_);
+    if (imp == nullptr)
+        return -1;
+    imp->setReport(report);
+    return 0;
+}
+
+int ImplementationDef::setMaxInstances(int maxInstances) {
+    Implementation *imp = implementationOf(id_);
+    if (imp == nullptr)
+        return -1;
+    imp->setMaxInstances(maxInstances);
+    return 0;
+}
+
+int ImplementationDef::setMaxClients(int maxClients) {
+    Implementation *imp = implementationOf(id_);
+    if (imp == nullptr)
+        return -1;
+    imp->setMaxClients(maxClients);
+    return 0;
+}
+
+std::unique_ptr<ImplementationDef> ImplementationDef::find(implemId_t id, String const &protocol) {
+    Implementation *imp = implementationOf(id);
+    if (imp == nullptr)
+        return nullptr;
+    if (&protocol != &defaultProtocol && imp->setProtocol(protocol) != 0)
+        return nullptr;
+    return std::unique_ptr<ImplementationDef>(new ImplementationDef(id));
+}
+
+std::unique_ptr<ImplementationDef> ImplementationDef::find(String const &name, unsigned short version,
+                                                           String const &protocol) {
+    ORB_admin *admin = ORB_admin::current();
+    Implementation *imp = admin != nullptr ? admin->implementationByName(name) : nullptr;
+    if (imp == nullptr)
+        return nullptr;
+    if (version != 0 && version != (imp->id() & 0xffffu))
+        return nullptr;
+    return find(imp->id(), protocol);
+}
+
+std::unique_ptr<ImplementationDef> ImplementationDef::find(unsigned short implementation, unsigned short version,
+                                                           String const &protocol) {
+    return find((static_cast<implemId_t>(implementation) << 16) | version, protocol);
+}
 
 int ImplementationDef::policyName(int policy, String &name) {
     if (policy < 0 || policy >= int(sizeof policyNames / sizeof policyNames[0])) {
@@ -471,4 +591,57 @@ std::unique_ptr<Implementation> ORB_makeImplementation(ImpDescriptor const &desc
     default:
         return nullptr;
     }
+}
+
+// ---- ServerStatistics
+
+ServerStatistics::ServerStatistics()
+    : implemId(0), startTime(Clock_Time::now().sec()), tcpFactor(0), tcpCount(0), udpCount(0) {}
+
+ServerStatistics::ServerStatistics(Implementation const &implementation)
+    : implemId(implementation.id()),
+      protocol(implementation.protocol()),
+      server(implementation.server()),
+      startTime(Clock_Time::now().sec()),
+      tcpFactor(0),
+      tcpCount(0),
+      udpCount(0) {}
+
+double ServerStatistics::busyness() const {
+    Clock_Time elapsed = Clock_Time::now() - Clock_Time(startTime, 0);
+    int32_t seconds = elapsed.sec();
+    if (seconds == 0)
+        return 0.0;
+    double r = 1.0 / seconds;
+    if (sameText(protocol, String("tcp")))
+        return r * tcpFactor * tcpCount * tcpCount;
+    return r * udpCount * udpCount;
+}
+
+ORB_ostream &operator<<(ORB_ostream &out, ServerStatistics const &s) {
+    if (!out.writable())
+        return out;
+    out << static_cast<unsigned long>(s.implemId) << s.protocol << s.server << static_cast<long>(s.startTime)
+        << static_cast<int>(s.tcpFactor) << static_cast<long>(s.tcpCount) << static_cast<long>(s.udpCount);
+    return out;
+}
+
+ORB_istream &operator>>(ORB_istream &in, ServerStatistics &s) {
+    if (!in.readable())
+        return in;
+    unsigned long id = 0;
+    long start = 0, tcpCount = 0, udpCount = 0;
+    int factor = 0;
+    if ((in >> id).good())
+        s.implemId = static_cast<implemId_t>(id);
+    in >> s.protocol >> s.server;
+    if ((in >> start).good())
+        s.startTime = static_cast<int32_t>(start);
+    if ((in >> factor).good())
+        s.tcpFactor = factor;
+    if ((in >> tcpCount).good())
+        s.tcpCount = static_cast<int32_t>(tcpCount);
+    if ((in >> udpCount).good())
+        s.udpCount = static_cast<int32_t>(udpCount);
+    return in;
 }

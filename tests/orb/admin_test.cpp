@@ -838,3 +838,81 @@ TEST_F(AdminTest, ShutDownWithConnectionsOpen) {
 }
 
 }  // namespace
+
+// An ImplementationDef finds its implementation at each call, asking the
+// broker for one not held; its setters reach the implementation and the
+// environment; an id nobody knows reads as empty and -1.
+TEST_F(AdminTest, ImplementationDefGoesThroughTheAdministration) {
+    know(widgets);
+    host(1).onMethod("Broker", GET_IMP_BY_NAME, [](OrbRequest const &r) {
+        return r.argumentData() == xdrText("widgets") ? xdrInt(0) + descriptorBytes(widgets) : refusal();
+    });
+    ImplementationDef def(WIDGETS);
+    EXPECT_STREQ("widgets", def.name());
+    EXPECT_STREQ("127.0.0.2", def.host());
+    EXPECT_EQ(0, def.setLinger(5));
+    EXPECT_EQ(5, def.linger());
+    EXPECT_STREQ("5", VyUBEnvironment::instance()->get(String("Vy_orb_linger"), String("widgets"))->value);
+    EXPECT_EQ(std::vector<int>(), numbers());
+
+    struct {
+        char const *what;
+        std::unique_ptr<ImplementationDef> found;
+        bool expected;
+    } cases[] = {
+        {"by id", ImplementationDef::find(WIDGETS), true},
+        {"by id and a protocol", ImplementationDef::find(WIDGETS, String("udp")), true},
+        {"by name, any version", ImplementationDef::find(String("widgets"), 0), true},
+        {"by name, its version", ImplementationDef::find(String("widgets"), 1), true},
+        {"by name, another version", ImplementationDef::find(String("widgets"), 2), false},
+        {"by number and version", ImplementationDef::find(static_cast<unsigned short>(9), 1), true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.expected, c.found != nullptr);
+        if (c.found != nullptr) {
+            EXPECT_EQ(WIDGETS, c.found->id());
+        }
+    }
+    EXPECT_STREQ("udp", def.protocol());  // the protocol given to find stays
+    EXPECT_EQ(std::vector<int>(), numbers());
+
+    ImplementationDef unknown(0x00630001);
+    EXPECT_STREQ("", unknown.name());
+    EXPECT_EQ(-1, unknown.maxClients());
+    EXPECT_EQ(-1, unknown.setReport(3));
+    EXPECT_EQ(nullptr, ImplementationDef::find(0x00630001));
+    EXPECT_EQ(nullptr, ImplementationDef::find(String("nowhere"), 0));
+    EXPECT_TRUE(hasMessage(ORB_MSG_UNKNOWN_IMPLEMENTATION));
+}
+
+TEST(ServerStatistics, WireFormAndBusyness) {
+    ServerStatistics s;
+    EXPECT_EQ(0.0, s.busyness());
+    s.implemId = 0x00090001;
+    s.protocol = "tcp";
+    s.server = widget(4);
+    s.startTime = 1000;
+    s.tcpFactor = 2;
+    s.tcpCount = 3;
+    s.udpCount = 4;
+    EncodeStream out;
+    out << s;
+    Bytes const expected = words({0x00090001}) + xdrText("tcp") + obidBytes(widget(4)) + words({1000, 2, 3, 4});
+    EXPECT_EQ(expected, out.bytes());
+
+    DecodeStream in(expected);
+    ServerStatistics back;
+    in >> back;
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(0x00090001u, back.implemId);
+    EXPECT_EQ(widget(4), back.server);
+    EXPECT_EQ(1000, back.startTime);
+    EXPECT_EQ(4, back.udpCount);
+
+    // Long after its start: the count per second squared, times the factor for tcp.
+    double perSecond = 1.0 / (Clock_Time::now().sec() - 1000);
+    EXPECT_DOUBLE_EQ(perSecond * 2 * 3 * 3, back.busyness());
+    back.protocol = "udp";
+    EXPECT_DOUBLE_EQ(perSecond * 4 * 4, back.busyness());
+}
