@@ -1,0 +1,405 @@
+#include "stubgen/check.h"
+
+#include <map>
+#include <set>
+
+#include "stubgen/diagnostics.h"
+#include "stubgen/types.h"
+#include "stubgen/typetext.h"
+
+namespace stubgen {
+namespace {
+
+TypeRef typeOf(std::string const &text) {
+    TypeRef t;
+    std::string why;
+    parseType(text, t, why);  // the reader has parsed it already
+    return t;
+}
+
+struct Where {
+    std::string file;
+    int line = 0;
+    std::string owner;  // the class whose method it is
+};
+
+std::string at(std::string const &file, int line) { return file + ":" + std::to_string(line); }
+
+class RunChecker {
+public:
+    RunChecker(std::vector<Description> &run, Diagnostics &diag) : run_(run), diag_(diag) {}
+
+    void check() {
+        indexClasses();
+        for (auto const &entry : classes_)
+            runScope_.addClass(entry.first);
+        checkDeclarations();
+        for (Description &d : run_)
+            for (ClassDesc &c : d.classes)
+                checkBases(c);
+        for (Description &d : run_) {
+            for (ClassDesc &c : d.classes) {
+                TypeScope scope(&runScope_);
+                buildScope(c, d, scope);
+                checkTable(c);
+                checkTypes(c, scope);
+                checkMethods(c, scope);
+                collectDeclarations(c, scope);
+            }
+        }
+        for (Description &d : run_)
+            for (ClassDesc &c : d.classes)
+                checkRepublished(c, basesSound(c));
+    }
+
+private:
+    void error(std::string const &file, int line, std::string const &message) { diag_.error(file, line, message); }
+
+    void indexClasses() {
+        for (Description &d : run_) {
+            for (ClassDesc &c : d.classes) {
+                if (c.name == "?")
+                    continue;  // a name the reader refused
+                auto it = classes_.find(c.name);
+                if (it != classes_.end()) {
+                    error(c.file, c.line,
+                          "class " + c.name + " is described twice (first at " + at(it->second->file, it->second->line) +
+                              ")");
+                    continue;
+                }
+                classes_[c.name] = &c;
+                fileOf_[c.name] = &d;
+            }
+        }
+    }
+
+    // A file's own declarations against the built-in types and the classes
+    // of the run; once per file, not once per class.
+    void checkDeclarations() {
+        for (Description &d : run_) {
+            TypeScope scope(&runScope_);
+            for (TypeDecl const &t : d.types) {
+                if (t.kind != TypeDecl::HANDLE && classes_.count(t.name)) {
+                    error(d.file, t.line, t.name + " is a class of this run; declare it with handle");
+                } else if (!scope.declare(t)) {
+                    error(d.file, t.line, t.name + " is a built-in type");
+                } else if (t.kind != TypeDecl::HANDLE && !t.wire.empty()) {
+                    Kind kind;
+                    std::string unknown;
+                    if (!scope.lookup(typeOf(t.wire), kind, unknown))
+                        error(d.file, t.line, "unknown type '" + unknown + "' (declare it with type, enum or handle)");
+                }
+            }
+        }
+    }
+
+    void checkBases(ClassDesc &c) {
+        std::set<std::string> seen;
+        bool ok = true;
+        for (Base const &b : c.bases) {
+            if (!seen.insert(b.name).second) {
+                error(c.file, b.line, "base " + b.name + " of " + c.name + " is named twice");
+                ok = false;
+            } else if (!classes_.count(b.name)) {
+                error(c.file, b.line,
+                      "base " + b.name + " of " + c.name +
+                          " is not described: give its description too, or its folder with -I");
+                ok = false;
+            }
+        }
+        if (derivesFromItself(c.name)) {
+            error(c.file, c.line, "class " + c.name + " derives from itself");
+            cyclic_.insert(c.name);
+            ok = false;
+        }
+        if (ok)
+            sound_.insert(c.name);
+    }
+
+    bool derivesFromItself(std::string const &name) {
+        std::set<std::string> visiting;
+        std::vector<std::string> todo;
+        auto it = classes_.find(name);
+        if (it == classes_.end())
+            return false;
+        for (Base const &b : it->second->bases)
+            todo.push_back(b.name);
+        while (!todo.empty()) {
+            std::string n = todo.back();
+            todo.pop_back();
+            if (n == name)
+                return true;
+            if (!visiting.insert(n).second)
+                continue;
+            auto jt = classes_.find(n);
+            if (jt != classes_.end())
+                for (Base const &b : jt->second->bases)
+                    todo.push_back(b.name);
+        }
+        return false;
+    }
+
+    // The ancestors of a class, nearest first in declaration order (depth
+    // first), each once; a loop ends the walk. No recursion: a hostile
+    // chain of classes cannot exhaust the stack.
+    std::vector<ClassDesc *> ancestors(ClassDesc const &c) {
+        std::vector<ClassDesc *> out;
+        std::set<std::string> seen{c.name};
+        std::vector<std::string> todo;
+        for (auto b = c.bases.rbegin(); b != c.bases.rend(); ++b)
+            todo.push_back(b->name);
+        while (!todo.empty()) {
+            std::string name = todo.back();
+            todo.pop_back();
+            auto it = classes_.find(name);
+            if (it == classes_.end() || !seen.insert(name).second)
+                continue;
+            out.push_back(it->second);
+            for (auto b = it->second->bases.rbegin(); b != it->second->bases.rend(); ++b)
+                todo.push_back(b->name);
+        }
+        return out;
+    }
+
+    // Every base up the chain described and no loop: only then can a
+    // republished slot be judged.
+    bool basesSound(ClassDesc const &c) {
+        if (cyclic_.count(c.name) || !sound_.count(c.name))
+            return false;
+        for (ClassDesc *a : ancestors(c))
+            if (!sound_.count(a->name))
+                return false;
+        return true;
+    }
+
+    void buildScope(ClassDesc const &c, Description const &own, TypeScope &scope) {
+        for (TypeDecl const &t : own.types)
+            scope.declare(t);
+        for (ClassDesc *a : ancestors(c)) {
+            Description const *file = fileOf_[a->name];
+            if (file != &own)
+                for (TypeDecl const &t : file->types)
+                    scope.declare(t);  // the derived file's own spelling wins
+        }
+    }
+
+    void checkTable(ClassDesc &c) {
+        if (c.methods.empty()) {
+            error(c.file, c.line, "class " + c.name + " has no method table: index 0 \"_packObject()\" is missing");
+            return;
+        }
+        std::size_t const n = c.methods.size();
+        std::vector<unsigned long> expected(n);
+        std::vector<int> swapLine(n, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            expected[i] = i;
+        std::set<unsigned long> swapped;
+        for (Swap const &s : c.swaps) {
+            if (s.a >= n || s.b >= n) {
+                error(c.file, s.line,
+                      "swap " + std::to_string(s.a) + " " + std::to_string(s.b) + ": the table has " +
+                          std::to_string(n) + " entries");
+            } else if (s.a == 0 || s.b == 0) {
+                error(c.file, s.line, "swap: index 0 \"_packObject()\" keeps its place");
+            } else if (!swapped.insert(s.a).second || !swapped.insert(s.b).second) {
+                error(c.file, s.line, "swap: an index is swapped twice");
+            } else {
+                expected[s.a] = s.b;
+                expected[s.b] = s.a;
+                swapLine[s.a] = swapLine[s.b] = s.line;
+            }
+        }
+        Method const &first = c.methods[0];
+        if (first.signature != "_packObject()" || first.index != 0)
+            error(c.file, first.line, "index 0 \"_packObject()\" is missing: the table must begin with it");
+        else if (first.hasResult)
+            error(c.file, first.line, "method 0 \"_packObject()\" takes no result type");
+        std::map<unsigned long, int> indices;
+        std::map<std::string, int> signatures;
+        for (std::size_t pos = 0; pos < n; ++pos) {
+            Method const &m = c.methods[pos];
+            if (m.index != expected[pos]) {
+                std::string message = "index " + std::to_string(m.index) + " is not the entry's position " +
+                                      std::to_string(pos);
+                if (swapLine[pos])
+                    message += ", whose id the swap at line " + std::to_string(swapLine[pos]) + " makes " +
+                               std::to_string(expected[pos]);
+                error(c.file, m.line, message);
+            }
+            auto ins = indices.insert({m.index, m.line});
+            if (!ins.second)
+                error(c.file, m.line,
+                      "index " + std::to_string(m.index) + " is used twice (first at line " +
+                          std::to_string(ins.first->second) + ")");
+            auto sig = signatures.insert({m.signature, m.line});
+            if (!sig.second)
+                error(c.file, m.line,
+                      "signature \"" + m.signature + "\" is listed twice (first at line " +
+                          std::to_string(sig.first->second) + ")");
+        }
+    }
+
+    bool known(ClassDesc const &c, int line, TypeRef const &type, TypeScope const &scope, Kind &kind) {
+        std::string unknown;
+        if (scope.lookup(type, kind, unknown))
+            return true;
+        error(c.file, line, "unknown type '" + unknown + "' (declare it with type, enum or handle)");
+        return false;
+    }
+
+    void checkTypes(ClassDesc &c, TypeScope const &scope) {
+        Kind kind;
+        for (Attr const &a : c.attrs)
+            known(c, a.line, a.type, scope, kind);
+        for (Member const &m : c.members) {
+            known(c, m.line, m.result, scope, kind);
+            for (Param const &p : m.params)
+                known(c, m.line, p.type, scope, kind);
+        }
+    }
+
+    void checkMethods(ClassDesc &c, TypeScope const &scope) {
+        if (c.pattern == Pattern::MODEL) {
+            if (c.stateLine)
+                error(c.file, c.stateLine, "state: only a service proxy has a _state() of its own");
+            if (c.lastCreatedLine)
+                error(c.file, c.lastCreatedLine, "lastcreated: only a service proxy keeps _lastCreated()");
+        }
+        for (Method &m : c.methods) {
+            Kind kind = Kind::VOID;
+            bool typed = !m.hasResult || known(c, m.line, m.result, scope, kind);
+            for (Param const &p : m.params) {
+                Kind pk;
+                known(c, m.line, p.type, scope, pk);
+            }
+            if (typed && m.hasResult) {
+                m.resultKind = kindName(kind);
+                m.failValue = m.fail.empty() ? defaultFail(kind) : m.fail;
+            }
+            std::set<std::string> names;
+            for (std::size_t i = 0; i < m.params.size(); ++i) {
+                Param const &p = m.params[i];
+                if (p.name.empty()) {
+                    if (!m.hand)
+                        error(c.file, m.line,
+                              "parameter " + std::to_string(i + 1) + " of \"" + m.signature +
+                                  "\" has no name; the stub passes its parameters on by name");
+                } else if (!names.insert(p.name).second) {
+                    error(c.file, m.line, "parameter name " + p.name + " is used twice in \"" + m.signature + "\"");
+                }
+            }
+            for (std::string const &nil : m.nilNames) {
+                bool found = false;
+                for (Param &p : m.params) {
+                    if (p.name == nil && scope.isHandle(p.type)) {
+                        p.mayBeNil = true;
+                        found = true;
+                    }
+                }
+                if (!found)
+                    error(c.file, m.line, "nil=" + nil + ": \"" + m.signature + "\" has no handle parameter " + nil);
+            }
+            if (m.hand) {
+                bool declared = false;
+                for (Member const &h : c.members)
+                    declared = declared || h.name == m.cppName;
+                if (!declared)
+                    error(c.file, m.line,
+                          "\"" + m.signature + "\" is marked hand, but no member " + m.cppName + " is declared");
+            }
+            if (m.oneway) {
+                if (m.hasResult && (!typed || kind != Kind::VOID))
+                    error(c.file, m.line,
+                          "one-way method \"" + m.signature + "\" has a result, but no reply is read");
+                for (Param const &p : m.params)
+                    if (p.direction == Direction::OUT)
+                        error(c.file, m.line,
+                              "one-way method \"" + m.signature + "\" has the out parameter " +
+                                  (p.name.empty() ? p.type.text : p.name) + ", but no reply is read");
+            }
+        }
+    }
+
+    static std::string key(std::string const &name, std::vector<Param> const &params, bool isConst,
+                           TypeScope const &scope) {
+        std::string k = name + "(";
+        for (std::size_t i = 0; i < params.size(); ++i)
+            k += (i ? ", " : "") + scope.canonical(params[i].type);
+        k += ")";
+        if (isConst)
+            k += " const";
+        return k;
+    }
+
+    // What C++ sees of a proxy's own declarations: every stub (not index 0,
+    // not a table entry written by hand) and every member written by hand,
+    // each keyed by its name and parameter types as the class's own scope
+    // spells them. Collected once per class, so that judging a class does
+    // not go through every ancestor's types again.
+    struct Decl {
+        std::string key;
+        int line;
+        bool replaces;
+        std::string *from;  // into the class's model, which outlives the check
+        std::string what;
+    };
+    void collectDeclarations(ClassDesc &c, TypeScope const &scope) {
+        std::vector<Decl> &out = decls_[&c];
+        for (Method &m : c.methods)
+            if (m.index != 0 && !m.hand && m.signature != "_packObject()")
+                out.push_back(Decl{key(m.cppName, m.params, false, scope), m.line, m.replaces, &m.replacedFrom,
+                                   "\"" + m.signature + "\""});
+        for (Member &m : c.members)
+            out.push_back(Decl{key(m.name, m.params, m.isConst, scope), m.line, m.replaces, &m.replacedFrom,
+                               "member " + m.declaration});
+    }
+
+    // Own declarations twice over always; against the bases only when they
+    // are all described and do not loop, else every stub would be suspect.
+    void checkRepublished(ClassDesc &c, bool basesSound) {
+        std::map<std::string, Where> inherited;
+        if (basesSound)
+            for (ClassDesc *a : ancestors(c))
+                for (Decl const &d : decls_[a])
+                    inherited.insert({d.key, Where{a->file, d.line, a->name}});  // the nearest base keeps it
+        std::map<std::string, int> own;
+        for (Decl const &d : decls_[&c]) {
+            auto dup = own.insert({d.key, d.line});
+            if (!dup.second)
+                error(c.file, d.line,
+                      d.key + " is declared twice in the proxy (first at line " + std::to_string(dup.first->second) +
+                          ")");
+            if (!basesSound)
+                continue;
+            auto it = inherited.find(d.key);
+            if (d.replaces && it == inherited.end()) {
+                error(c.file, d.line, d.what + " is marked replaces, but no base of " + c.name + " has " + d.key);
+            } else if (!d.replaces && it != inherited.end()) {
+                error(c.file, d.line,
+                      d.what + " has the name and parameter types of " + it->second.owner + "'s " + d.key + " (" +
+                          at(it->second.file, it->second.line) + "): mark it replaces to republish that slot");
+            } else if (d.replaces) {
+                *d.from = it->second.owner;
+            }
+        }
+    }
+
+    std::vector<Description> &run_;
+    Diagnostics &diag_;
+    std::map<std::string, ClassDesc *> classes_;
+    TypeScope runScope_;  // the built-in types and every class of the run
+    std::map<ClassDesc const *, std::vector<Decl>> decls_;
+    std::map<std::string, Description *> fileOf_;
+    std::set<std::string> cyclic_;
+    std::set<std::string> sound_;  // every base described, no loop
+};
+
+}  // namespace
+
+bool checkRun(std::vector<Description> &run, Diagnostics &diag) {
+    int before = diag.count();
+    RunChecker(run, diag).check();
+    return diag.count() == before;
+}
+
+}  // namespace stubgen

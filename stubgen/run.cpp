@@ -1,0 +1,176 @@
+#include "stubgen/run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "stubgen/check.h"
+#include "stubgen/diagnostics.h"
+#include "stubgen/dump.h"
+#include "stubgen/reader.h"
+
+namespace stubgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+char const USAGE[] =
+    "usage: vy_stubgen (--check | --dump | -o DIR) [-I DIR]... FILE.cls...\n"
+    "  --check   read and check the descriptions\n"
+    "  --dump    check, then print their model in a normalised form\n"
+    "  -o DIR    write the generated code into DIR (not yet available)\n"
+    "  -I DIR    read the .cls files of DIR as well, for bases and their types\n";
+
+// The whole file, or false with the reason. A directory or an I/O error is
+// as unreadable as a missing file.
+bool slurp(std::string const &path, std::string &text, std::string &why) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        why = "is a folder";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        why = "read error";
+        return false;
+    }
+    text = buffer.str();
+    return true;
+}
+
+std::string sameFile(std::string const &path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+}
+
+}  // namespace
+
+int process(std::vector<Source> const &sources, Mode mode, std::ostream &out, std::ostream &err) {
+    Diagnostics diag(err);
+    Reader reader(diag);
+    std::vector<Description> run;
+    for (Source const &s : sources) {
+        Description d;
+        reader.read(s.file, s.text, d);
+        d.primary = s.primary;
+        run.push_back(std::move(d));
+    }
+    checkRun(run, diag);
+    if (diag.count() > 0)
+        return 1;
+    if (mode == Mode::DUMP)
+        for (Description const &d : run)
+            if (d.primary)
+                dump(d, out);
+    return 0;
+}
+
+int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &err) {
+    enum { NONE, CHECK, DUMP, EMIT } mode = NONE;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string const &a = args[i];
+        if (a == "-h" || a == "--help") {
+            out << USAGE;
+            return 0;
+        }
+        if (a == "--check" || a == "--dump" || a == "-o") {
+            if (mode != NONE) {
+                err << "vy_stubgen: give one of --check, --dump and -o\n" << USAGE;
+                return 1;
+            }
+            mode = a == "--check" ? CHECK : a == "--dump" ? DUMP : EMIT;
+            if (mode == EMIT && ++i == args.size()) {
+                err << "vy_stubgen: -o needs a folder\n" << USAGE;
+                return 1;
+            }
+        } else if (a == "-I") {
+            if (++i == args.size()) {
+                err << "vy_stubgen: -I needs a folder\n" << USAGE;
+                return 1;
+            }
+            folders.push_back(args[i]);
+        } else if (a.size() > 2 && a.compare(0, 2, "-I") == 0) {
+            folders.push_back(a.substr(2));
+        } else if (!a.empty() && a[0] == '-') {
+            err << "vy_stubgen: unknown option " << a << '\n' << USAGE;
+            return 1;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (mode == NONE || files.empty()) {
+        err << USAGE;
+        return 1;
+    }
+    Diagnostics diag(err);
+    std::vector<Source> sources;
+    std::vector<std::string> named;
+    for (std::string const &f : files) {
+        Source s;
+        s.file = f;
+        std::string why;
+        if (!slurp(f, s.text, why)) {
+            diag.error(f, 0, "cannot be read: " + why);
+            continue;
+        }
+        named.push_back(sameFile(f));
+        sources.push_back(std::move(s));
+    }
+    for (std::string const &folder : folders) {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec), end;
+        if (ec) {
+            diag.error(folder, 0, "cannot list the folder: " + ec.message());
+            continue;
+        }
+        std::vector<std::string> found;
+        for (; it != end; it.increment(ec)) {
+            if (ec)
+                break;
+            fs::path p = it->path();
+            if (p.extension() == ".cls" && it->is_regular_file(ec))
+                found.push_back(p.string());
+        }
+        if (ec)
+            diag.error(folder, 0, "cannot list the folder: " + ec.message());
+        std::sort(found.begin(), found.end());  // one order on every file system
+        for (std::string const &f : found) {
+            std::string canonical = sameFile(f);
+            if (std::find(named.begin(), named.end(), canonical) != named.end())
+                continue;
+            Source s;
+            s.file = f;
+            s.primary = false;
+            std::string why;
+            if (!slurp(f, s.text, why)) {
+                diag.error(f, 0, "cannot be read: " + why);
+                continue;
+            }
+            named.push_back(canonical);
+            sources.push_back(std::move(s));
+        }
+    }
+    if (diag.count() > 0)
+        return 1;
+    int status = process(sources, mode == DUMP ? Mode::DUMP : Mode::CHECK, out, err);
+    if (status == 0 && mode == EMIT) {
+        err << "vy_stubgen: the code emitter is not written yet; use --check or --dump\n";
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace stubgen

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace stubgen {
+
+// One description's text and the name its messages carry. A source that is
+// not primary came from the search path: it lends its classes as bases and
+// its types to their heirs, and is checked, but not dumped or generated.
+struct Source {
+    std::string file;
+    std::string text;
+    bool primary = true;
+};
+
+enum class Mode { CHECK, DUMP };
+
+// Reads and checks the sources; DUMP then writes the primary ones to out
+// (nothing when a check failed). Complaints go to err as file:line. The
+// answer is the exit status: 0, or 1 after any complaint.
+int process(std::vector<Source> const &sources, Mode mode, std::ostream &out, std::ostream &err);
+
+// The command line, without the program name:
+//   vy_stubgen --check [-I DIR]... FILE.cls...
+//   vy_stubgen --dump  [-I DIR]... FILE.cls...
+//   vy_stubgen -o DIR  [-I DIR]... FILE.cls...   (the emitter, still to come)
+// -I reads every .cls file of the folder as a source that is not primary,
+// so that a description's bases are found without naming their files.
+int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &err);
+
+}  // namespace stubgen
