@@ -279,10 +279,7 @@ TEST_F(StubTest, EachStubSendsItsClassIndexAndArguments) {
     server.onMethod("SvProbe", 4, [](peer::OrbRequest const &) { return wireProbe(9, "SvBase").bytes() + xdrCounted({}); });
     server.onMethod("SvProbe", 5, [](peer::OrbRequest const &) { return xdrInt(3) + xdrText("told"); });
 
-    // A one-way call is not answered: the fifth request is ping.
-    using peer::Action;
-    server.script({Action::accept(), Action::accept(), Action::accept(), Action::accept(),
-                   Action::withFault(Action::DROP)});
+    server.oneWay("SvProbe", 3);  // ping: not answered, as a server treats a one-way call
 
     SvProbe probe(probeId(1));
     ASSERT_FALSE(probe.isNil());

@@ -296,6 +296,11 @@ void OrbPeer::onMethod(std::string const &className, uint32_t method, Handler ha
     methods_[{className, method}] = std::move(handler);
 }
 
+void OrbPeer::oneWay(std::string const &className, uint32_t method) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    oneWay_.insert({className, method});
+}
+
 void OrbPeer::onKind(int32_t kind, Handler handler) {
     std::lock_guard<std::mutex> lock(mutex_);
     kinds_[kind] = std::move(handler);
@@ -439,6 +444,11 @@ bool OrbPeer::handle(OrbRequest request, int connection, ::sockaddr_in const *fr
     Handler handler;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (request.kind == METHOD_CALL && oneWay_.count({request.className, request.method}) != 0) {
+            requests_.push_back(std::move(request));
+            arrived_.notify_all();
+            return true;
+        }
         if (next_ < script_.size())
             a = script_[next_++];
         if (!a.results) {

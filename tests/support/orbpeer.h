@@ -57,6 +57,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -250,6 +251,9 @@ public:
     // Results of requests of a kind (file, name service) that no method
     // handler took.
     void onKind(int32_t kind, Handler handler);
+    // Calls of this class and method are one-way: recorded, never
+    // answered, and they take no action of the script.
+    void oneWay(std::string const &className, uint32_t method);
     // A handler answering getAddrFor: result, then server's address.
     static Handler answerAddress(OrbPeer const &server, int32_t result = 0);
 
@@ -283,6 +287,7 @@ private:
     size_t next_ = 0;
     std::map<std::pair<std::string, uint32_t>, Handler> methods_;
     std::map<int32_t, Handler> kinds_;
+    std::set<std::pair<std::string, uint32_t>> oneWay_;
     std::vector<OrbRequest> requests_;
     int accepted_ = 0;
 
