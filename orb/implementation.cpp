@@ -536,42 +536,63 @@ ServerConnection *ObjectImplementation::connection(OBID const &target, methId_t 
 // ---- BrokerImplementation
 
 BrokerImplementation::BrokerImplementation(ImpDescriptor const &descriptor)
-    : RemoteImp(descriptor) {}
+    : RemoteImp(descriptor), connections_(&hostOf, 0, 1) {}
 
 BrokerImplementation::~BrokerImplementation() {
-    std::vector<BrokerConnection> held;
-    held.swap(connections_);
+    // Each entry leaves the index before its connection goes, and the walk
+    // starts again from the first entry each time: a dying connection
+    // calls back into connectionClosed, which must find nothing of it.
     ImplementationSupport *support = ImplementationSupport::instance();
-    for (BrokerConnection const &e : held)
-        if (e.connection != nullptr && support != nullptr)
-            support->destroyConnection(e.connection);
+    for (;;) {
+        BrokerConnection *entry = IndexIter<BrokerConnection, String>(connections_).current();
+        if (entry == nullptr)
+            break;
+        // A lone index always gives up a value it holds.
+        if (connections_.removeAll(entry) == nullptr) {
+            assert(false);
+            break;
+        }
+        if (entry->connection != nullptr && support != nullptr)
+            support->destroyConnection(entry->connection);
+        delete entry;
+    }
 }
 
 void BrokerImplementation::connectionClosed(ServerConnection *connection) {
-    for (auto it = connections_.begin(); it != connections_.end(); ++it)
-        if (it->connection == connection) {
-            connections_.erase(it);
+    // An entry still waiting for its connection holds null, and is not
+    // the one closing.
+    if (connection == nullptr)
+        return;
+    for (IndexIter<BrokerConnection, String> it(connections_); it.current() != nullptr; it.next()) {
+        BrokerConnection *entry = it.current();
+        if (entry->connection == connection) {
+            if (connections_.removeAll(entry) != nullptr)
+                delete entry;
+            else
+                entry->connection = nullptr;  // never left behind dangling
             return;
         }
+    }
 }
 
 ServerConnection *BrokerImplementation::connection(OBID const &target, methId_t method,
                                                    String const &host) {
-    auto find = [this, &host]() {
-        return std::find_if(connections_.begin(), connections_.end(),
-                            [&host](BrokerConnection const &e) { return sameText(e.host, host); });
-    };
-    auto it = find();
-    if (it != connections_.end())
-        return it->connection;
-    connections_.push_back({host, nullptr});
-    ServerConnection *made = connect(target, method, host);
-    it = find();
-    if (it == connections_.end())
-        connections_.push_back({host, made});
-    else
-        it->connection = made;
-    return made;
+    BrokerConnection *entry = connections_.lookup(host);
+    if (entry != nullptr)
+        return entry->connection;
+    // Entered before the connection is tried: a request made while
+    // connecting finds the entry and gets null rather than a second
+    // connection. The entry stays put whatever those requests do, since
+    // only its own connection's closing takes it out.
+    entry = new BrokerConnection{host, nullptr};
+    if (connections_.insertAll(entry) != 0) {
+        // No node for it: this call still gets its connection, which then
+        // has no owner here and goes only when it breaks.
+        delete entry;
+        return connect(target, method, host);
+    }
+    entry->connection = connect(target, method, host);
+    return entry->connection;
 }
 
 // ---- making one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orb/index.h"
 #include "orb/obid.h"
 #include "orb/params.h"
 #include "base/string.h"
@@ -311,10 +312,15 @@ public:
 
 private:
     struct BrokerConnection {
-        String host;
-        ServerConnection *connection;  // owned; null when it failed
+        String host;                   // the key: the text the request gave
+        ServerConnection *connection;  // owned; null until tried, and when it failed
     };
-    std::vector<BrokerConnection> connections_;
+    static String const *hostOf(BrokerConnection const *entry) { return &entry->host; }
+
+    // The entries (made with new) and their connections are this
+    // implementation's; the index only orders them, duplicates refused,
+    // ascending.
+    Index<BrokerConnection, String> connections_;
 };
 
 // The record of a server's load that travels to the broker (its method 7):

@@ -368,6 +368,13 @@ TEST_F(StubTest, HandlesShareProxiesNarrowByClassAndPackInSections) {
     EXPECT_TRUE(SvProbe::_narrow(SvBase(probeId(6, "SvBase"))._object()).isNil());
     same = same;
     EXPECT_FALSE(same.isNil());
+    EncodeStream written;
+    written << same << SvProbe();
+    DecodeStream read(written.bytes());
+    SvProbe again, none(probeId(7));
+    read >> again >> none;
+    EXPECT_EQ(same, again);
+    EXPECT_TRUE(none.isNil());
 
     PackedObject image(PackedObject::ENCODE);
     same->_packObject(image);
