@@ -90,33 +90,59 @@ function(vy_test name)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 30)
 endfunction()
 
-# vy_generate(sources levels/config.cls ...): the stubs of each description
-# (a path below this folder), which the stub generator writes into the same
-# path of the build tree: levels/config.cls gives config.h, config.cpp,
-# oconfig.h and oconfig.cpp there, included as "model/levels/config.h".
-# Appends the generated .cpp files to the list <sources>. A description's
-# stubs are written again when it or the generator changes; stubgen/ is
-# added before every layer, so the generator is known here once it exists.
+# vy_generate(sources [SERVICE] [INCLUDE dir...] levels/config.cls ...): the
+# stubs of each description (a path below this folder), which the stub
+# generator writes into the same path of the build tree. A model
+# description levels/config.cls gives config.h, config.cpp, oconfig.h and
+# oconfig.cpp there, included as "model/levels/config.h"; with SERVICE (the
+# ORB's service classes) broker.cls gives broker.h and broker.cpp. The
+# generator finds a description's bases in the folders of the call's
+# descriptions and in the INCLUDE folders (-I), and each description is
+# generated again when any description of the call or the generator
+# changes (it rewrites only files whose text changed, so that is cheap).
+# Appends the generated .cpp files to the list <sources>. stubgen/ is added
+# before every layer, so the generator is known here once it exists.
 function(vy_generate var)
+  cmake_parse_arguments(A "SERVICE" "" "INCLUDE" ${ARGN})
   if(NOT TARGET vy_stubgen)
     message(FATAL_ERROR "vy_generate(${ARGN}): the stub generator is not built (stubgen/)")
   endif()
   set(generated ${${var}})
-  foreach(description IN LISTS ARGN)
+  set(all "")
+  set(search "")
+  foreach(description IN LISTS A_UNPARSED_ARGUMENTS)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${description})
+    list(APPEND all ${path})
+    get_filename_component(folder ${path} DIRECTORY)
+    list(APPEND search -I ${folder})
+  endforeach()
+  foreach(folder IN LISTS A_INCLUDE)
+    list(APPEND search -I ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES all)
+  foreach(description IN LISTS A_UNPARSED_ARGUMENTS)
     get_filename_component(stem ${description} NAME_WE)
     get_filename_component(sub ${description} DIRECTORY)
     set(out ${CMAKE_CURRENT_BINARY_DIR})
     if(sub)
       set(out ${out}/${sub})
     endif()
-    set(files ${out}/${stem}.h ${out}/${stem}.cpp ${out}/o${stem}.h ${out}/o${stem}.cpp)
+    file(RELATIVE_PATH prefix ${PROJECT_BINARY_DIR} ${out})
+    if(A_SERVICE)
+      set(files ${out}/${stem}.h ${out}/${stem}.cpp)
+      set(sources ${out}/${stem}.cpp)
+    else()
+      set(files ${out}/${stem}.h ${out}/${stem}.cpp ${out}/o${stem}.h ${out}/o${stem}.cpp)
+      set(sources ${out}/${stem}.cpp ${out}/o${stem}.cpp)
+    endif()
     add_custom_command(OUTPUT ${files}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
-      COMMAND vy_stubgen -o ${out} ${CMAKE_CURRENT_SOURCE_DIR}/${description}
-      DEPENDS vy_stubgen ${CMAKE_CURRENT_SOURCE_DIR}/${description}
+      COMMAND vy_stubgen -o ${out} --prefix ${prefix} ${search}
+              ${CMAKE_CURRENT_SOURCE_DIR}/${description}
+      DEPENDS vy_stubgen ${all}
       COMMENT "Generating the stubs of ${description}"
       VERBATIM)
-    list(APPEND generated ${out}/${stem}.cpp ${out}/o${stem}.cpp)
+    list(APPEND generated ${sources})
   endforeach()
   set(${var} ${generated} PARENT_SCOPE)
 endfunction()

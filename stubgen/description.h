@@ -7,7 +7,7 @@
 // generator reads; stubgen/README.md tells the format. Everything here is
 // plain data: the reader fills it, the checks judge it and complete what
 // needs the other classes of the run (which base a slot republishes), and
-// the emitter will walk it. Line numbers point back into the description,
+// the emitter walks it. Line numbers point back into the description,
 // so that every complaint can say file:line.
 
 namespace stubgen {

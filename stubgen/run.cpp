@@ -11,6 +11,7 @@
 #include "stubgen/check.h"
 #include "stubgen/diagnostics.h"
 #include "stubgen/dump.h"
+#include "stubgen/emit.h"
 #include "stubgen/reader.h"
 
 namespace stubgen {
@@ -19,11 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 char const USAGE[] =
-    "usage: vy_stubgen (--check | --dump | -o DIR) [-I DIR]... FILE.cls...\n"
-    "  --check   read and check the descriptions\n"
-    "  --dump    check, then print their model in a normalised form\n"
-    "  -o DIR    write the generated code into DIR (not yet available)\n"
-    "  -I DIR    read the .cls files of DIR as well, for bases and their types\n";
+    "usage: vy_stubgen (--check | --dump | -o DIR [--prefix PATH]) [-I DIR]... FILE.cls...\n"
+    "  --check        read and check the descriptions\n"
+    "  --dump         check, then print their model in a normalised form\n"
+    "  -o DIR         check, then write the generated code into DIR\n"
+    "  --prefix PATH  DIR as the generated code includes it (\"orb\" for \"orb/broker.h\");\n"
+    "                 the last name of DIR unless given\n"
+    "  -I DIR         read the .cls files of DIR as well, for bases and their types\n";
 
 // The whole file, or false with the reason. A directory or an I/O error is
 // as unreadable as a missing file.
@@ -54,12 +57,17 @@ std::string sameFile(std::string const &path) {
     return ec ? path : p.string();
 }
 
-}  // namespace
+// "orb" of "build/orb" and of "build/orb/".
+std::string lastName(std::string const &folder) {
+    fs::path p = fs::path(folder).lexically_normal();
+    if (p.filename().empty())
+        p = p.parent_path();
+    return p.filename().string();
+}
 
-int process(std::vector<Source> const &sources, Mode mode, std::ostream &out, std::ostream &err) {
-    Diagnostics diag(err);
+// Every source read and the run checked; false after any complaint.
+bool readAndCheck(std::vector<Source> const &sources, Diagnostics &diag, std::vector<Description> &run) {
     Reader reader(diag);
-    std::vector<Description> run;
     for (Source const &s : sources) {
         Description d;
         reader.read(s.file, s.text, d);
@@ -67,7 +75,15 @@ int process(std::vector<Source> const &sources, Mode mode, std::ostream &out, st
         run.push_back(std::move(d));
     }
     checkRun(run, diag);
-    if (diag.count() > 0)
+    return diag.count() == 0;
+}
+
+}  // namespace
+
+int process(std::vector<Source> const &sources, Mode mode, std::ostream &out, std::ostream &err) {
+    Diagnostics diag(err);
+    std::vector<Description> run;
+    if (!readAndCheck(sources, diag, run))
         return 1;
     if (mode == Mode::DUMP)
         for (Description const &d : run)
@@ -76,8 +92,20 @@ int process(std::vector<Source> const &sources, Mode mode, std::ostream &out, st
     return 0;
 }
 
+int emit(std::vector<Source> const &sources, std::string const &folder, std::string const &prefix,
+         std::ostream &err) {
+    Diagnostics diag(err);
+    std::vector<Description> run;
+    if (!readAndCheck(sources, diag, run))
+        return 1;  // nothing is written from a run that is not sound
+    return emitRun(run, folder, prefix, diag) ? 0 : 1;
+}
+
 int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &err) {
     enum { NONE, CHECK, DUMP, EMIT } mode = NONE;
+    std::string folder;
+    std::string prefix;
+    bool prefixGiven = false;
     std::vector<std::string> files;
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -92,10 +120,20 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
                 return 1;
             }
             mode = a == "--check" ? CHECK : a == "--dump" ? DUMP : EMIT;
-            if (mode == EMIT && ++i == args.size()) {
-                err << "vy_stubgen: -o needs a folder\n" << USAGE;
+            if (mode == EMIT) {
+                if (++i == args.size() || args[i].empty()) {
+                    err << "vy_stubgen: -o needs a folder\n" << USAGE;
+                    return 1;
+                }
+                folder = args[i];
+            }
+        } else if (a == "--prefix") {
+            if (++i == args.size()) {
+                err << "vy_stubgen: --prefix needs a path\n" << USAGE;
                 return 1;
             }
+            prefix = args[i];
+            prefixGiven = true;
         } else if (a == "-I") {
             if (++i == args.size()) {
                 err << "vy_stubgen: -I needs a folder\n" << USAGE;
@@ -113,6 +151,10 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
     }
     if (mode == NONE || files.empty()) {
         err << USAGE;
+        return 1;
+    }
+    if (prefixGiven && mode != EMIT) {
+        err << "vy_stubgen: --prefix goes with -o\n" << USAGE;
         return 1;
     }
     Diagnostics diag(err);
@@ -165,12 +207,12 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
     }
     if (diag.count() > 0)
         return 1;
-    int status = process(sources, mode == DUMP ? Mode::DUMP : Mode::CHECK, out, err);
-    if (status == 0 && mode == EMIT) {
-        err << "vy_stubgen: the code emitter is not written yet; use --check or --dump\n";
-        return 1;
+    if (mode == EMIT) {
+        if (!prefixGiven)
+            prefix = lastName(folder);
+        return emit(sources, folder, prefix, err);
     }
-    return status;
+    return process(sources, mode == DUMP ? Mode::DUMP : Mode::CHECK, out, err);
 }
 
 }  // namespace stubgen

@@ -25,9 +25,15 @@ int process(std::vector<Source> const &sources, Mode mode, std::ostream &out, st
 // The command line, without the program name:
 //   vy_stubgen --check [-I DIR]... FILE.cls...
 //   vy_stubgen --dump  [-I DIR]... FILE.cls...
-//   vy_stubgen -o DIR  [-I DIR]... FILE.cls...   (the emitter, still to come)
+//   vy_stubgen -o DIR [--prefix PATH] [-I DIR]... FILE.cls...
 // -I reads every .cls file of the folder as a source that is not primary,
 // so that a description's bases are found without naming their files.
+// Reads and checks the sources, then writes the code of the primary ones
+// into the folder (stubgen/emit.h); a run with any fault writes nothing of
+// the faulty descriptions. The exit status, as process answers it.
+int emit(std::vector<Source> const &sources, std::string const &folder, std::string const &prefix,
+         std::ostream &err);
+
 int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &err);
 
 }  // namespace stubgen

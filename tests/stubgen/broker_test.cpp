@@ -12,7 +12,10 @@ using namespace stubgen;
 
 namespace {
 
-std::string const DATA = VY_SOURCE_DIR "/tests/stubgen/data/";
+// The descriptions of the ORB's service classes, and the broker's
+// normalised form kept beside these tests.
+std::string const DATA = VY_SOURCE_DIR "/orb/";
+std::string const DUMP = VY_SOURCE_DIR "/tests/stubgen/data/broker.dump";
 
 std::string contents(std::string const &path) {
     std::ifstream in(path, std::ios::binary);
@@ -111,7 +114,7 @@ TEST(StubgenBroker, DumpMatchesTheNormalisedForm) {
     int status = run({"--dump", "-I", DATA, DATA + "broker.cls"}, out, err);
     EXPECT_EQ(0, status) << err.str();
     EXPECT_EQ("", err.str());
-    EXPECT_EQ(contents(DATA + "broker.dump"), out.str());
+    EXPECT_EQ(contents(DUMP), out.str());
 }
 
 // The broker proxy's three republished slots are found in the server's

@@ -8,7 +8,8 @@ using namespace stubgen;
 
 namespace {
 
-std::string const DATA = VY_SOURCE_DIR "/tests/stubgen/data/";
+// The descriptions of the ORB's service classes.
+std::string const DATA = VY_SOURCE_DIR "/orb/";
 
 struct Outcome {
     int status;
@@ -37,9 +38,11 @@ TEST(StubgenCommandLine, RefusesWhatItCannotDo) {
         {{"--check", DATA + "orbprocess.cls", "-I"}, "-I needs a folder"},
         {{"-o"}, "-o needs a folder"},
         {{"--check", DATA + "missing.cls"}, "missing.cls: cannot be read: No such file or directory"},
-        {{"--check", DATA}, "data/: cannot be read: is a folder"},
+        {{"--check", DATA}, "orb/: cannot be read: is a folder"},
         {{"--check", "-I", DATA + "nowhere", DATA + "orbprocess.cls"}, "nowhere: cannot list the folder"},
-        {{"-o", "/tmp", DATA + "orbprocess.cls"}, "the code emitter is not written yet"},
+        {{"--check", "--prefix", "orb", DATA + "orbprocess.cls"}, "--prefix goes with -o"},
+        {{"-o", "/tmp/x", DATA + "orbprocess.cls", "--prefix"}, "--prefix needs a path"},
+        {{"-o", "", DATA + "orbprocess.cls"}, "-o needs a folder"},
         // the base is not found without the search path
         {{"--check", DATA + "broker.cls"}, "broker.cls:3: base BrokerImplemServer of Broker is not described"},
     };
