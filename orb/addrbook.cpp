@@ -3,7 +3,8 @@
 #include "orb/addrdesc.h"
 #include "orb/args.h"
 #include "orb/request.h"
-#include "orb/wellknown.h"
+#include "orb/broker.h"
+#include "orb/stub.h"
 
 namespace {
 const int GET_ADDR_FOR = 4;
@@ -14,23 +15,16 @@ int AddrBook::getAddrFor(OBID const &target, unsigned long method, String const 
     // The arguments live on this call's stack: the look-up may be asked
     // again from within a reply's handling.
     int result = -1;
-    OBID object = target;
     unsigned long meth = method;
-    String proto = protocol;
     AddrDescriptor answer = descriptor;
-    ORB_Arg<int> resultArg(ORB_AbstractArgument::RETURNED);
-    ORB_Arg<OBID> objectArg(ORB_AbstractArgument::SENT);
-    ORB_Arg<unsigned long> methodArg(ORB_AbstractArgument::SENT);
-    ORB_Arg<String> protoArg(ORB_AbstractArgument::SENT);
-    ORB_Arg<AddrDescriptor> answerArg(ORB_AbstractArgument::RETURNED);
-    resultArg.value = &result;
-    objectArg.value = &object;
-    methodArg.value = &meth;
-    protoArg.value = &proto;
-    answerArg.value = &answer;
+    ORB_Arg<int> resultArg = ORB_out(result);
+    ORB_Arg<OBID> objectArg = ORB_in(target);
+    ORB_Arg<unsigned long> methodArg = ORB_in(meth);
+    ORB_Arg<String> protoArg = ORB_in(protocol);
+    ORB_Arg<AddrDescriptor> answerArg = ORB_out(answer);
     ORB_AbstractArgument *list[] = {&resultArg, &objectArg, &methodArg, &protoArg, &answerArg, nullptr};
     ORB_Args args(list, 0);
-    ORB_HostSpecificRequest request(broker_, host_, ORB_brokerClass(), GET_ADDR_FOR, args);
+    ORB_HostSpecificRequest request(broker_, host_, Broker::_descriptor(), GET_ADDR_FOR, args);
     if (request.invoke(0) != 0)
         return -1;
     descriptor = answer;

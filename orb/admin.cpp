@@ -9,7 +9,7 @@
 #include "orb/orbmsgs.h"
 #include "orb/proxy.h"
 #include "orb/serverconn.h"
-#include "orb/wellknown.h"
+#include "orb/stub.h"
 #include "ipc/scheduler.h"
 #include "base/exchandler.h"
 
@@ -48,8 +48,8 @@ ORB_admin::~ORB_admin() {
     std::map<implemId_t, std::unique_ptr<Implementation>> held;
     held.swap(remote_);
     held.clear();
-    broker_ = ORB_object();
-    nameServer_ = ORB_object();
+    broker_ = Broker();
+    nameServer_ = NameServer();
     if (scheduler_ != nullptr && ORB_Scheduler::current() == scheduler_.get())
         ORB_Scheduler::setCurrent(nullptr);
     scheduler_.reset();
@@ -70,7 +70,7 @@ int ORB_admin::initBroker() {
         return -1;
     }
     createImplementation(ORB_brokerDescriptor());
-    broker_ = ORB_object(broker);
+    broker_ = Broker(broker);
     return 0;
 }
 
@@ -110,7 +110,8 @@ Implementation *ORB_admin::remoteImplementation(implemId_t id) {
     }
     ImpDescriptor descriptor;
     // An answer for another id would enter a server under the wrong key.
-    if (ORB_getImpById(broker_.proxy()->identity(), id, descriptor) < 0 || descriptor.id != id) {
+    Broker broker = broker_;
+    if (broker->getImpById(id, descriptor) < 0 || descriptor.id != id) {
         unknownImplementation();
         return nullptr;
     }
@@ -129,15 +130,13 @@ Implementation *ORB_admin::implementationByName(String const &name) {
         unknownImplementation();
         return nullptr;
     }
-    ORB_proxy *broker = broker_.proxy();
-    if (broker->loadState() == ORB_proxy::ASK_STATE)
-        broker->setLoadState(broker->_state());
+    Broker broker = broker_;  // a copy: the call may come back here
     // The broker's own implementation is built in, not the broker's word:
     // dropped, it could never be made again, and no call would find a
     // broker any more.
     bool builtIn = found != nullptr && found->id() == ORB_brokerIdentity().implem();
     ImpDescriptor descriptor;
-    if (ORB_getImpByName(broker->identity(), name, descriptor) < 0) {
+    if (broker->getImpByName(name, descriptor) < 0) {
         if (found != nullptr && !builtIn)
             dropImplementation(found->id());
         unknownImplementation();
@@ -179,9 +178,9 @@ ORB_proxy *ORB_admin::findProxy(OBID const &id) {
     return ORB_proxyTable().find(id);
 }
 
-ORB_object ORB_admin::nameServer() {
+NameServer ORB_admin::nameServer() {
     if (nameServer_.isNil())
-        nameServer_ = ORB_object(ORB_nameServerIdentity());
+        nameServer_ = NameServer(ORB_nameServerIdentity());
     return nameServer_;
 }
 
@@ -200,9 +199,14 @@ ORB_ProxyFactory ORB_admin::setFactory(String const &key, ORB_ProxyFactory facto
 }
 
 int ORB_admin::lookupServerObject(String const &serverName, String const &className, String &identifier) {
-    ORB_ResultInOut<String, String> call(className, identifier);
-    NameServiceRequest request(serverName, className, call.args);
-    return request.invoke(0) == 0 ? call.result : -1;
+    int result = -1;
+    ORB_Arg<int> resultArg = ORB_out(result);
+    ORB_Arg<String> classArg = ORB_in(className);
+    ORB_Arg<String> identifierArg = ORB_out(identifier);
+    ORB_AbstractArgument *list[] = {&resultArg, &classArg, &identifierArg, nullptr};
+    ORB_Args args(list, 0);
+    NameServiceRequest request(serverName, className, args);
+    return request.invoke(0) == 0 ? result : -1;
 }
 
 // ---- RequestRouter
@@ -250,10 +254,10 @@ int ORB_admin::getAddrFor(String const &host, OBID const &target, methId_t metho
 }
 
 int ORB_admin::getObjectHost(OBID const &target, String &host) {
-    ORB_object server = nameServer();
+    NameServer server = nameServer();
     if (server.isNil())
         return -1;
-    return ORB_getObjectHost(server.proxy()->identity(), target, host);
+    return server->getObjectHost(target, host);
 }
 
 ServerConnection *ORB_admin::makeConnection(RemoteImp &implementation, String const &protocol,

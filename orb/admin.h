@@ -1,6 +1,8 @@
 #pragma once
 
+#include "orb/broker.h"
 #include "orb/implementation.h"
+#include "orb/nameserver.h"
 #include "orb/object.h"
 #include "orb/registry.h"
 #include "orb/request.h"
@@ -71,10 +73,10 @@ public:
 
     // The live proxy of an identity, or null; makes no administration.
     static ORB_proxy *findProxy(OBID const &id);
-    // The handle on this host's broker; nil before init().
-    ORB_object const &broker() const { return broker_; }
+    // The handle on this host's broker; empty before init().
+    Broker const &broker() const { return broker_; }
     // The handle on the name server, made on first use.
-    ORB_object nameServer();
+    NameServer nameServer();
 
     // The class registered under a key, or null.
     ORB_ClassDescriptor const *classDescriptor(String const &key) const;
@@ -113,8 +115,8 @@ private:
 
     RequestQueue queue_;
     std::map<implemId_t, std::unique_ptr<Implementation>> remote_;
-    ORB_object broker_;
-    ORB_object nameServer_;
+    Broker broker_;
+    NameServer nameServer_;
     std::unique_ptr<ORB_Scheduler> scheduler_;  // null when one was current
     RequestRouter *previousRouter_;
     ImplementationSupport *previousSupport_;

@@ -18,7 +18,7 @@ BrokerProxy BrokerImplemServer_proxy::broker() {
     ORB_admin *admin = ORB_admin::current();
     if (admin == nullptr)
         return BrokerProxy();
-    NameServer names = NameServer::_narrow(admin->nameServer());
+    NameServer names = admin->nameServer();
     if (names.isNil())
         return BrokerProxy();
     String hostName = host();

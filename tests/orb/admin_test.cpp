@@ -8,7 +8,6 @@
 #include "orb/orbmsgs.h"
 #include "orb/proxy.h"
 #include "orb/request.h"
-#include "orb/wellknown.h"
 #include "base/exchandler.h"
 #include "environ/ubenv.h"
 #include "environ/vyvar.h"

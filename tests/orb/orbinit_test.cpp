@@ -73,7 +73,7 @@ TEST_F(OrbInitTest, StartsOnceTakesTheSwitchesOutAndClosesAgain) {
 TEST_F(OrbInitTest, ProxyLetGoAfterCloseMakesNoNewAdministration) {
     Argv args{"vyenv"};
     ASSERT_EQ(0, ORB_init(args.argc, args.argv()));
-    ORB_object held = ORB_admin::current()->broker();
+    ORB_object held = ORB_admin::current()->broker()._object();
     ORB_close();
     held = ORB_object();
     EXPECT_EQ(nullptr, ORB_admin::current());
