@@ -10,14 +10,6 @@
 namespace stubgen {
 namespace {
 
-std::string trim(std::string const &text) {
-    std::size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return "";
-    std::size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
-
 std::vector<std::string> words(std::string const &text) {
     std::vector<std::string> out;
     std::istringstream in(text);

@@ -16,14 +16,6 @@ bool isTypeKeyword(std::string const &word) {
     return false;
 }
 
-std::string trim(std::string const &text) {
-    std::size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return "";
-    std::size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
-
 // Splits on blanks, '&' and '*'; a name keeps its "::" parts and its
 // template arguments, which are parsed (and so checked) as types of their
 // own and spelled canonically.
@@ -151,6 +143,15 @@ bool buildType(std::vector<std::string> const &tokens, std::vector<std::vector<T
 }
 
 }  // namespace
+
+std::string trim(std::string const &text) {
+    std::size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return "";
+    std::size_t e = text.find_last_not_of(" \t");
+    return text.substr(b, e - b + 1);
+}
+
 
 bool isIdentifier(std::string const &text) {
     if (text.empty() || !isIdentStart(text[0]))

@@ -14,6 +14,9 @@
 
 namespace stubgen {
 
+// The text without its leading and trailing blanks and tabs.
+std::string trim(std::string const &text);
+
 bool isIdentifier(std::string const &text);
 // An identifier or several joined by "::" ("NameServer::LifeTime").
 bool isQualifiedName(std::string const &text);

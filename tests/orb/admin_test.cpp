@@ -146,13 +146,8 @@ protected:
         env_.reset();
     }
 
-    // Through the singleton: a host's variant has dots in its name, which
-    // no process variable can carry.
     static void set(char const *name, char const *context, char const *value) {
-        if (context == nullptr)
-            VyUBEnvironment::instance()->set(name, value, VyVar::PW);
-        else
-            VyUBEnvironment::instance()->set(name, context, value, VyVar::PW);
+        setVariable(name, context, value);
     }
 
     // The responder of 127.0.0.n, made on first use: it is that host's

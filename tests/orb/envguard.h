@@ -3,6 +3,7 @@
 #include "environ/environ.h"
 #include "environ/host.h"
 #include "environ/ubenv.h"
+#include "environ/vyvar.h"
 
 #include <cctype>
 #include <string>
@@ -62,3 +63,13 @@ private:
     std::vector<std::string> saved_;
     VyUBEnvironment *previous_;
 };
+
+// Sets a variable, or with a context its variant for that context, PW,
+// through the environment singleton: a host's variant has dots in its
+// name, which no process variable can carry.
+inline void setVariable(char const *name, char const *context, char const *value) {
+    if (context == nullptr)
+        VyUBEnvironment::instance()->set(name, value, VyVar::PW);
+    else
+        VyUBEnvironment::instance()->set(name, context, value, VyVar::PW);
+}

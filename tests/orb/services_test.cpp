@@ -458,10 +458,7 @@ protected:
         env_.reset();
     }
     static void set(char const *name, char const *context, char const *value) {
-        if (context == nullptr)
-            VyUBEnvironment::instance()->set(name, value, VyVar::PW);
-        else
-            VyUBEnvironment::instance()->set(name, context, value, VyVar::PW);
+        setVariable(name, context, value);
     }
     // An identity served by the name server's own server.
     static peer::WireObid served(char const *cls, uint32_t serial) {
