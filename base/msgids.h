@@ -9,6 +9,8 @@ enum GeneralMessageId {
     GEN_MSG_OUT_OF_MEMORY = 10000,    // strings: leads 11001
     GEN_MSG_NO_EDITION = 10011,       // no edition known for a target folder
     GEN_MSG_VARIABLE_NOT_SET = 10100, // variable name
+    GEN_MSG_NO_UPLOAD_FILE = 10201,   // path: a remote file's local file for an upload
+    GEN_MSG_NO_DOWNLOAD_FILE = 10202, // path: the same for a download, or the file receiving it
 };
 
 // Module 11: foundation library.

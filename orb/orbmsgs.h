@@ -51,6 +51,7 @@ enum OrbMessageId {
     ORB_MSG_UPLOAD_WORD = 120052,          // "upload"
     ORB_MSG_DOWNLOAD_WORD = 120053,        // "download"
     ORB_MSG_OBJECT_DELETED = 120062,       // identifier text; 120015 follows
+    ORB_MSG_FOREIGN_DATA_ADDRESS = 120070, // data host, host of the server that answered
     // proxies
     ORB_MSG_NOT_LOADED = 120010,           // a load failed and nothing else said so
     // implementations and their parameters

@@ -140,6 +140,21 @@ int rename(char const *from, char const *to) {
     return 0;
 }
 
+int _replace(char const *from, char const *to) {
+    if (!from || !to) return fail(EINVAL);
+    std::string source = platform::nativePath(from);
+    std::string target = platform::nativePath(to);
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0) return failFromErrno();
+    if (!S_ISREG(st.st_mode)) return fail(EINVAL);
+    if (lstat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+        if (readOnly(target)) return fail(EACCES);
+    }
+    if (::rename(source.c_str(), target.c_str()) != 0) return failFromErrno();
+    return 0;
+}
+
 int _sameFile(char const *a, char const *b) {
     struct stat sa, sb;
     if (!a || !b) return 0;

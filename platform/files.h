@@ -44,6 +44,14 @@ int _mkdir(char const *path);
 int _rmdir(char const *path);
 int _unlink(char const *path);
 int rename(char const *from, char const *to);
+// The one rename that replaces: a file takes the place of an existing
+// file or link of the target's name in one step, so a reader sees the old
+// file or the new one, never a missing or part-written one. Both names
+// must lie on one file system (EXDEV otherwise). A target that is a
+// directory, or a read-only file (no owner-write bit, as for removal),
+// stays and the call fails (EISDIR, EACCES); so does a source that is not
+// a regular file (EINVAL).
+int _replace(char const *from, char const *to);
 // 1 when both paths name one existing file (the same device and inode,
 // through links too), 0 otherwise. Sets no error.
 int _sameFile(char const *a, char const *b);

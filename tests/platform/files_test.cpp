@@ -133,3 +133,66 @@ TEST_F(FilesTest, TouchAndOpen) {
     EXPECT_EQ(nullptr, win::fopen(sys("no\\such\\file").c_str(), "r"));
     EXPECT_EQ(ENOENT, errno);
 }
+
+// The replacing rename: the source takes the target's place in one step,
+// and what it refuses to replace stays exactly as it was.
+TEST_F(FilesTest, ReplaceTakesTheTargetsPlace) {
+    write("new");
+    write("old");
+    struct stat before;
+    ASSERT_EQ(0, ::stat((dir_ + "/new").c_str(), &before));
+    EXPECT_EQ(0, win::_replace(sys("new").c_str(), sys("old").c_str()));
+    EXPECT_EQ("new", scratch_.read("old"));
+    EXPECT_FALSE(scratch_.exists("new"));
+    struct stat after;
+    ASSERT_EQ(0, ::stat((dir_ + "/old").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    // No target yet: a plain rename.
+    write("fresh");
+    EXPECT_EQ(0, win::_replace(sys("fresh").c_str(), sys("placed").c_str()));
+    EXPECT_EQ("fresh", scratch_.read("placed"));
+
+    // A link in the target's place is replaced itself; what it points at
+    // is left alone.
+    write("pointed");
+    ASSERT_EQ(0, ::symlink((dir_ + "/pointed").c_str(), (dir_ + "/link").c_str()));
+    write("over");
+    EXPECT_EQ(0, win::_replace(sys("over").c_str(), sys("link").c_str()));
+    EXPECT_EQ("pointed", scratch_.read("pointed"));
+    struct stat link;
+    ASSERT_EQ(0, ::lstat((dir_ + "/link").c_str(), &link));
+    EXPECT_TRUE(S_ISREG(link.st_mode));
+}
+
+TEST_F(FilesTest, ReplaceRefusesAndKeepsBoth) {
+    write("src");
+    write("ro");
+    ASSERT_EQ(0, win::_chmod(sys("ro").c_str(), 0444));
+    ASSERT_EQ(0, win::_mkdir(sys("dir").c_str()));
+    ASSERT_EQ(0, win::_mkdir(sys("srcdir").c_str()));
+    struct {
+        char const *from;
+        char const *to;
+        int error;
+    } const cases[] = {
+        {"src", "ro", EACCES},      // read-only, as for removal
+        {"src", "dir", EISDIR},     // a directory is never replaced
+        {"srcdir", "other", EINVAL},  // only a file moves this way
+        {"missing", "src", ENOENT},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.to);
+        errno = 0;
+        EXPECT_EQ(-1, win::_replace(sys(c.from).c_str(), sys(c.to).c_str()));
+        EXPECT_EQ(c.error, errno);
+        EXPECT_EQ(0u, win::GetLastError());
+    }
+    EXPECT_EQ("src", scratch_.read("src"));
+    EXPECT_EQ("ro", scratch_.read("ro"));
+    EXPECT_TRUE(scratch_.exists("dir"));
+    EXPECT_TRUE(scratch_.exists("srcdir"));
+    EXPECT_FALSE(scratch_.exists("other"));
+    EXPECT_EQ(-1, win::_replace(nullptr, sys("src").c_str()));
+    EXPECT_EQ(EINVAL, errno);
+}
