@@ -4,8 +4,12 @@
 #include "base/pathname.h"
 #include "base/string.h"
 #include "base/versionnum.h"
+#include "orb/adminreq.h"
+#include "orb/args.h"
+#include "orb/brokerimplem.h"
 #include "orb/memrec.h"
 #include "orb/obid.h"
+#include "orb/request.h"
 #include "orb/sequence.h"
 #include "orb/stream.h"
 #include "orb/typestream.h"
@@ -231,6 +235,51 @@ bool decodeValue(ORB_istream &in, int kind) {
         }
         return in.good();
     }
+    }
+}
+
+struct ResultsCall::Parts {
+    explicit Parts(int withImage)
+        : target(1, 2, 3, "BrokerImplem", 4, 5), image(MemRecStream::DECODE),
+          number(ORB_AbstractArgument::RETURNED), handles(ORB_AbstractArgument::RETURNED) {
+        // The values are the holder's, as a stub's are; release() frees them.
+        number.value = new int(-1);
+        handles.value = new ORB_Sequence<BrokerImplem>;
+        list[0] = &number;
+        list[1] = &handles;
+        list[2] = nullptr;
+        args.reset(new ORB_Args(list, 0));
+        if (withImage)
+            call.reset(new ImageRequest(target, BrokerImplem::_descriptor(), &image));
+        else
+            call.reset(new ORB_Request(target, BrokerImplem::_descriptor(), 2, *args));
+    }
+    ~Parts() {
+        call.reset();
+        args.reset();
+        number.release();
+        handles.release();
+    }
+
+    OBID target;
+    PackedObject image;
+    ORB_Arg<int> number;
+    ORB_Arg<ORB_Sequence<BrokerImplem>> handles;
+    ORB_AbstractArgument *list[3];
+    std::unique_ptr<ORB_Args> args;  // borrows list
+    std::unique_ptr<AbstractRequest> call;  // borrows target, image and args
+};
+
+ResultsCall::ResultsCall(int withImage) : parts_(new Parts(withImage)) {}
+ResultsCall::~ResultsCall() {}
+
+AbstractRequest &ResultsCall::request() { return *parts_->call; }
+
+void ResultsCall::decode(ORB_istream &in) {
+    in >> *parts_->call;
+    if (in.good() != parts_->call->answered()) {
+        std::fprintf(stderr, "orb decode: a request answered results that did not decode, or refused ones that did\n");
+        std::abort();
     }
 }
 

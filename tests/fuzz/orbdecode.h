@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+class AbstractRequest;
 class ORB_istream;
 
 // The values an ORB peer may send, for the decoding targets: decodeValue
@@ -16,5 +18,27 @@ namespace fuzz {
 int const DECODE_KINDS = 24;
 
 bool decodeValue(ORB_istream &in, int kind);
+
+// The call whose reply the reply targets read: with withImage an image
+// request of a broker implementation, else its method 2 with a number and
+// a sequence of BrokerImplem handles among the results, so that a reply's
+// results meet the readers a program takes them apart with. It owns the
+// values, the argument list and the request.
+class ResultsCall {
+public:
+    explicit ResultsCall(int withImage);
+    ~ResultsCall();
+    ResultsCall(ResultsCall const &) = delete;
+    ResultsCall &operator=(ResultsCall const &) = delete;
+
+    AbstractRequest &request();
+    // The results in the counted form the connections hand on; aborts when
+    // the request's answered mark disagrees with the stream's state.
+    void decode(ORB_istream &in);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 }  // namespace fuzz
