@@ -281,9 +281,33 @@ int connect(SOCKET s, sockaddr const *name, int namelen) {
     ::sockaddr_in native;
     if (int err = toNative(name, namelen, native))
         return fail(err);
-    if (::connect(s, reinterpret_cast<::sockaddr *>(&native), sizeof native) != 0)
+    if (::connect(s, reinterpret_cast<::sockaddr *>(&native), sizeof native) != 0) {
+        // The kernel goes on connecting after a signal; the caller of a
+        // blocking socket waits for the outcome, as on Windows.
+        if (errno == EINTR)
+            return finishConnect(s);
         // A connect that goes on in the background is "would block" there.
         return errno == EINPROGRESS ? fail(WSAEWOULDBLOCK) : failErrno();
+    }
+    return succeed(0);
+}
+
+int finishConnect(SOCKET s) {
+    ErrnoKeeper keep;
+    ::pollfd wanted = {s, POLLOUT, 0};
+    int ready;
+    while ((ready = ::poll(&wanted, 1, -1)) < 0 && errno == EINTR) {
+    }
+    if (ready < 0)
+        return failErrno();
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return failErrno();
+    if (error != 0) {
+        errno = error;
+        return failErrno();
+    }
     return succeed(0);
 }
 

@@ -214,6 +214,9 @@ int WSACleanup();
 SOCKET socket(int af, int type, int protocol);
 int closesocket(SOCKET s);
 int bind(SOCKET s, sockaddr const *name, int namelen);
+// A blocking connect that a signal interrupts is not given up: as on
+// Windows, the call waits for the connection the kernel goes on making and
+// answers how it ended.
 int connect(SOCKET s, sockaddr const *name, int namelen);
 int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, sockaddr *addr, int *addrlen);
@@ -258,5 +261,11 @@ void fdZero(fd_set *set);
 void fdSet(SOCKET s, fd_set *set);
 void fdClr(SOCKET s, fd_set *set);
 int fdIsSet(SOCKET s, fd_set const *set);
+
+// The end of a connect already under way on the socket: waits until it is
+// made or has failed, and answers as connect does. The road of a connect a
+// signal interrupted; the layer's tests reach it through a connect left
+// under way on a non-blocking socket.
+int finishConnect(SOCKET s);
 
 }  // namespace win

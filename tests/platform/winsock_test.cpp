@@ -370,3 +370,30 @@ TEST(WinSock, HostAndServiceLookups) {
     EXPECT_EQ(nullptr, win::getservbyname("qv_no_such_service", "udp"));
     EXPECT_EQ(win::WSANO_DATA, win::WSAGetLastError());
 }
+
+// A connect under way ends as the kernel ends it: made to a listener,
+// refused on a closed port; what a connect that a signal interrupted waits
+// for.
+TEST(WinSock, ConnectUnderWayIsWaitedFor) {
+    peer::TcpPeer silent(peer::TcpPeer::silent);
+    struct {
+        uint16_t port;
+        int answer;
+        int error;
+    } const cases[] = {{silent.port(), 0, 0}, {peer::closedPort(), win::SOCKET_ERROR, win::WSAECONNREFUSED}};
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.port);
+        win::SOCKET s = win::socket(win::WS_AF_INET, win::WS_SOCK_STREAM, 0);
+        win::u_long on = 1;
+        ASSERT_EQ(0, win::ioctlsocket(s, win::WS_FIONBIO, &on));
+        win::sockaddr_in a = loopbackAddr(c.port);
+        int rc = win::connect(s, raw(a), sizeof a);
+        if (rc == win::SOCKET_ERROR && win::WSAGetLastError() == win::WSAEWOULDBLOCK) {
+            EXPECT_EQ(c.answer, win::finishConnect(s));
+            EXPECT_EQ(c.error, win::WSAGetLastError());
+        } else {
+            EXPECT_EQ(c.answer, rc);  // loopback may settle at once
+        }
+        win::closesocket(s);
+    }
+}
