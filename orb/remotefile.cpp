@@ -440,7 +440,11 @@ int RemoteFile_proxy::upLoad(PathName const &path, FileTransferMode mode, openTy
                     if (state == RFFilter::GO_ON && ended && data.stalled())
                         break;
                 }
-                success = state == RFFilter::LAST;
+                // "All there" before the last chunk went is a cut file,
+                // whatever the server says.
+                success = state == RFFilter::LAST && ended;
+                if (state == RFFilter::LAST && !ended)
+                    ExceptionHandler::instance()->raise(ERROR, ORB_MSG_DATA_CONNECTION);
             }
         }
     }

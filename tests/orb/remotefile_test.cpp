@@ -491,7 +491,8 @@ TEST_F(RemoteFileTest, LocalFilesThatCannotBeOpened) {
 }
 
 // A server that never acknowledges an upload's end, or never answers at
-// all, is given up after its time-out.
+// all, is given up after its time-out; one that says it has all before the
+// file's end went has a cut file, which is no success.
 TEST_F(RemoteFileTest, UploadsEndInTheTimeOut) {
     struct {
         char const *name;
@@ -500,6 +501,7 @@ TEST_F(RemoteFileTest, UploadsEndInTheTimeOut) {
     } const cases[] = {
         {"end never acknowledged", DataPeer::NEVER_ACK_END, {ORB_MSG_TIMED_OUT}},
         {"no answer at all", DataPeer::RECEIVE_STALL, {TIMED_OUT, ORB_MSG_DATA_CONNECTION}},
+        {"all there before the end went", DataPeer::EARLY_END, {ORB_MSG_DATA_CONNECTION}},
     };
     RemoteFile remote(fileId(7));
     serverTimeout("200");

@@ -104,6 +104,7 @@ void DataPeer::serve(int c) {
     case RECEIVE:
     case NEVER_ACK_END:
     case RECEIVE_STALL:
+    case EARLY_END:
         receiveFile(c);
         break;
     default:
@@ -240,7 +241,7 @@ void DataPeer::receiveFile(int c) {
             sendHeader(c, CODE_FAILED, 0);
             return;
         }
-        bool end = chunk.code == CODE_LAST && script_.cue == RECEIVE;
+        bool end = (chunk.code == CODE_LAST && script_.cue == RECEIVE) || script_.cue == EARLY_END;
         if (!sendHeader(c, end ? CODE_LAST : CODE_MORE, 0) || end)
             return;
     }

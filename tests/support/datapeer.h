@@ -42,6 +42,7 @@ public:
         RECEIVE,         // answers 0 to each chunk and 1 to the last
         NEVER_ACK_END,   // answers 0 to every chunk, the last ones too, while the client sends
         RECEIVE_STALL,   // reads chunks and never answers
+        EARLY_END,       // answers 1 ("all there") to the first chunk, the file's end not yet sent
     };
 
     struct Script {
