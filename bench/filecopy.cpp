@@ -28,6 +28,7 @@
 // file's, since a figure of failed transfers says nothing.
 
 #include "bench/benchfiles.h"
+#include "bench/benchorb.h"
 #include "orb/admin.h"
 #include "orb/implementation.h"
 #include "orb/obid.h"
@@ -99,29 +100,6 @@ PathName shippedMessageFile(int module) {
     return PathName(path.c_str());
 }
 
-// The user's suite variables would steer where the requests go: none of
-// them (nor a user file) reaches the environment this run makes.
-void clearSuiteVariables() {
-    std::vector<std::string> names;
-    for (char const *const *e = Environ::copy(); *e != nullptr; ++e) {
-        std::string name(*e);
-        name = name.substr(0, name.find('='));
-        std::string upper = name;
-        for (char &c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper.compare(0, 3, "VY_") == 0 || upper == "VEYRAUSERENV")
-            names.push_back(name);
-    }
-    for (std::string const &name : names)
-        Environ::unset(name.c_str());
-}
-
-void set(char const *name, char const *context, char const *value) {
-    if (context == nullptr)
-        VyUBEnvironment::instance()->set(name, value, VyVar::PW);
-    else
-        VyUBEnvironment::instance()->set(name, context, value, VyVar::PW);
-}
 
 std::string pattern(size_t n) {
     std::string s(n, '\0');

@@ -30,6 +30,7 @@
 // failed calls says nothing.
 
 #include "bench/benchfiles.h"
+#include "bench/benchorb.h"
 #include "orb/admin.h"
 #include "orb/args.h"
 #include "orb/classdesc.h"
@@ -113,29 +114,6 @@ int keepToOneProcessor() {
     return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
 }
 
-// The user's suite variables would steer where the calls go: none of them
-// (nor a user file) reaches the environment this run makes.
-void clearSuiteVariables() {
-    std::vector<std::string> names;
-    for (char const *const *e = Environ::copy(); *e != nullptr; ++e) {
-        std::string name(*e);
-        name = name.substr(0, name.find('='));
-        std::string upper = name;
-        for (char &c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper.compare(0, 3, "VY_") == 0 || upper == "VEYRAUSERENV")
-            names.push_back(name);
-    }
-    for (std::string const &name : names)
-        Environ::unset(name.c_str());
-}
-
-void set(char const *name, char const *context, char const *value) {
-    if (context == nullptr)
-        VyUBEnvironment::instance()->set(name, value, VyVar::PW);
-    else
-        VyUBEnvironment::instance()->set(name, context, value, VyVar::PW);
-}
 
 // A server on this host as the broker describes it, host fixed.
 Bytes descriptorBytes(implemId_t id, char const *name, char const *protocol) {
