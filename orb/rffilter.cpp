@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -202,14 +203,16 @@ int TransparentFilter::receive() {
     int count = 0;
     if (receiveHeader(count) >= FAILED)
         return state_;
-    char block[CHUNK_SIZE];
+    // A whole chunk in one piece: read in 512-byte blocks, a server's large
+    // chunks cost a hundred receives each.
+    std::vector<char> block(size_t(count > 0 ? count : 1));
     while (count > 0) {
-        int n = count < CHUNK_SIZE ? count : CHUNK_SIZE;
-        if (receiveBytes(block, n) != 0) {
+        int n = count;
+        if (receiveBytes(block.data(), n) != 0) {
             socketFailed();
             break;
         }
-        if (std::fwrite(block, 1, size_t(n), file_) != size_t(n)) {
+        if (std::fwrite(block.data(), 1, size_t(n), file_) != size_t(n)) {
             fileWriteFailed();
             break;
         }
