@@ -72,81 +72,80 @@ Implementation *implementationOf(implemId_t id) {
 
 String const ImplementationDef::defaultProtocol("default");
 
+namespace {
+
+// What the implementation of the id answers, or the failure value when
+// there is none.
+template <class Result, class Ask>
+Result askImplementation(implemId_t id, Result failure, Ask ask) {
+    Implementation *imp = implementationOf(id);
+    return imp != nullptr ? ask(*imp) : failure;
+}
+
+}  // namespace
+
 String ImplementationDef::name() const {
-    Implementation *imp = implementationOf(id_);
-    return imp != nullptr ? imp->name() : String();
+    return askImplementation(id_, String(), [](Implementation &i) { return i.name(); });
 }
 
 String ImplementationDef::host() const {
-    Implementation *imp = implementationOf(id_);
-    return imp != nullptr ? imp->host() : String();
+    return askImplementation(id_, String(), [](Implementation &i) { return i.host(); });
 }
 
 String ImplementationDef::protocol() const {
-    Implementation *imp = implementationOf(id_);
-    return imp != nullptr ? imp->protocol() : String();
+    return askImplementation(id_, String(), [](Implementation &i) { return i.protocol(); });
 }
 
 int ImplementationDef::linger() const {
-    Implementation *imp = implementationOf(id_);
-    return imp != nullptr ? imp->linger() : -1;
+    return askImplementation(id_, -1, [](Implementation &i) { return i.linger(); });
 }
 
 int ImplementationDef::report() const {
-    Implementation *imp = implementationOf(id_);
-    return imp != nullptr ? imp->report() : -1;
+    return askImplementation(id_, -1, [](Implementation &i) { return i.report(); });
 }
 
 int ImplementationDef::maxInstances() const {
-    Implementation *imp = implementationOf(id_);
-    return imp != nullptr ? imp->maxInstances() : -1;
+    return askImplementation(id_, -1, [](Implementation &i) { return i.maxInstances(); });
 }
 
 int ImplementationDef::maxClients() const {
-    Implementation *imp = implementationOf(id_);
-    return imp != nullptr ? imp->maxClients() : -1;
+    return askImplementation(id_, -1, [](Implementation &i) { return i.maxClients(); });
 }
 
 int ImplementationDef::setHost(String const &host) {
-    Implementation *imp = implementationOf(id_);
-    return imp != nullptr ? imp->setHost(host) : -1;
+    return askImplementation(id_, -1, [&host](Implementation &i) { return i.setHost(host); });
 }
 
 int ImplementationDef::setProtocol(String const &protocol) {
-    Implementation *imp = implementationOf(id_);
-    return imp != nullptr ? imp->setProtocol(protocol) : -1;
+    return askImplementation(id_, -1, [&protocol](Implementation &i) { return i.setProtocol(protocol); });
 }
 
 int ImplementationDef::setLinger(int linger) {
-    Implementation *imp = implementationOf(id_);
-    if (imp == nullptr)
-        return -1;
-    imp->setLinger(linger);
-    return 0;
+    return askImplementation(id_, -1, [linger](Implementation &i) {
+        i.setLinger(linger);
+        return 0;
+    });
 }
 
 int ImplementationDef::setReport(int report) {
-    Implementation *imp = implementationOf(id_);
-    if (imp == nullptr)
-        return -1;
-    imp->setReport(report);
-    return 0;
+    return askImplementation(id_, -1, [report](Implementation &i) {
+        i.setReport(report);
+        return 0;
+    });
 }
 
 int ImplementationDef::setMaxInstances(int maxInstances) {
-    Implementation *imp = implementationOf(id_);
-    if (imp == nullptr)
-        return -1;
-    imp->setMaxInstances(maxInstances);
-    return 0;
+    return askImplementation(id_, -1, [maxInstances](Implementation &i) {
+        i.setMaxInstances(maxInstances);
+        return 0;
+    });
 }
 
 int ImplementationDef::setMaxClients(int maxClients) {
-    Implementation *imp = implementationOf(id_);
-    if (imp == nullptr)
-        return -1;
-    imp->setMaxClients(maxClients);
-    return 0;
+    return askImplementation(id_, -1, [maxClients](Implementation &i) {
+        i.setMaxClients(maxClients);
+        return 0;
+    });
 }
 
 std::unique_ptr<ImplementationDef> ImplementationDef::find(implemId_t id, String const &protocol) {

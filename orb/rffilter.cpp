@@ -203,21 +203,15 @@ int TransparentFilter::receive() {
     int count = 0;
     if (receiveHeader(count) >= FAILED)
         return state_;
+    if (count == 0)
+        return state_;
     // A whole chunk in one piece: read in 512-byte blocks, a server's large
     // chunks cost a hundred receives each.
-    std::vector<char> block(size_t(count > 0 ? count : 1));
-    while (count > 0) {
-        int n = count;
-        if (receiveBytes(block.data(), n) != 0) {
-            socketFailed();
-            break;
-        }
-        if (std::fwrite(block.data(), 1, size_t(n), file_) != size_t(n)) {
-            fileWriteFailed();
-            break;
-        }
-        count -= n;
-    }
+    std::vector<char> block(static_cast<size_t>(count));
+    if (receiveBytes(block.data(), count) != 0)
+        socketFailed();
+    else if (std::fwrite(block.data(), 1, block.size(), file_) != block.size())
+        fileWriteFailed();
     return state_;
 }
 
