@@ -123,12 +123,24 @@ struct ClassDesc {
     Pattern pattern = Pattern::MODEL;
     std::string argFile;  // the argument file's short name, where the class has one
     std::vector<Base> bases;
+    // The ORB's proxy base named as the first, virtual base of a model
+    // class (Item): not a described class, so not among bases.
+    bool directOrbProxy = false;
     std::vector<Attr> attrs;
     std::vector<Method> methods;  // table order
     std::vector<Member> members;
     std::vector<Swap> swaps;
     int stateLine = 0;        // non-zero: the proxy declares or overrides _state()
     int lastCreatedLine = 0;  // non-zero: the proxy keeps _lastCreated()
+    // The table's number of entries as the class tree gives it (size), and
+    // whether the description lists them all (complete): only then is the
+    // table held against that number.
+    unsigned long size = 0;
+    int sizeLine = 0;
+    int completeLine = 0;
+    // A class written by hand in this header (RemoteFile): described so
+    // that its heirs find its bases and methods, never generated.
+    std::string header;
 };
 
 // One .cls file: the types it declares (known to its classes and to the

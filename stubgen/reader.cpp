@@ -132,7 +132,8 @@ void Reader::line(std::string const &keyword, std::string const &rest) {
         return;
     }
     static char const *const known[] = {"key",   "display", "pattern", "argfile", "lastcreated", "state",
-                                        "swap",  "attr",    "method",  "member"};
+                                        "swap",  "attr",    "method",  "member",      "size",
+                                        "complete", "header"};
     bool isKnown = false;
     for (char const *k : known)
         isKnown = isKnown || keyword == k;
@@ -169,8 +170,25 @@ void Reader::line(std::string const &keyword, std::string const &rest) {
             fail("argfile given twice");
         else
             c->argFile = rest;
-    } else if (keyword == "lastcreated" || keyword == "state") {
-        int &at = keyword == "state" ? c->stateLine : c->lastCreatedLine;
+    } else if (keyword == "size") {
+        unsigned long n = 0;
+        if (!parseIndex(rest, n) || n == 0)
+            fail("size needs the table's number of entries");
+        else if (c->sizeLine)
+            fail("size given twice (first at line " + std::to_string(c->sizeLine) + ")");
+        else {
+            c->size = n;
+            c->sizeLine = line_;
+        }
+    } else if (keyword == "header") {
+        if (rest.empty() || words(rest).size() != 1)
+            fail("header needs the one include path of the class written by hand");
+        else if (!c->header.empty())
+            fail("header given twice");
+        else
+            c->header = rest;
+    } else if (keyword == "lastcreated" || keyword == "state" || keyword == "complete") {
+        int &at = keyword == "state" ? c->stateLine : keyword == "complete" ? c->completeLine : c->lastCreatedLine;
         if (!rest.empty())
             fail(keyword + " takes no argument");
         else if (at)
@@ -239,8 +257,12 @@ void Reader::classLine(std::string const &rest) {
             }
             if (!isIdentifier(b.name))
                 fail("base '" + one + "' is no class name (NAME or virtual NAME)");
-            else
+            else if (b.name != "ORB_proxy")
                 c.bases.push_back(b);
+            else if (!b.isVirtual || !c.bases.empty() || c.directOrbProxy)
+                fail("ORB_proxy is a base only as the first one, and virtual");
+            else
+                c.directOrbProxy = true;
             if (comma == std::string::npos)
                 break;
             start = comma + 1;
