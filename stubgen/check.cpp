@@ -181,6 +181,18 @@ private:
                 for (TypeDecl const &t : file->types)
                     scope.declare(t);  // the derived file's own spelling wins
         }
+        // A class's nested types (LinkObject::LinkStatus) are known wherever
+        // the class is, as C++ knows them through the class's handle.
+        for (Description const &d : run_)
+            for (TypeDecl const &t : d.types) {
+                std::size_t colons = t.name.find("::");
+                if (colons == std::string::npos || &d == &own)
+                    continue;
+                std::string owner = t.name.substr(0, colons);
+                for (ClassDesc const &k : d.classes)
+                    if (k.name == owner)
+                        scope.declare(t);
+            }
     }
 
     void checkTable(ClassDesc &c) {
