@@ -7,16 +7,15 @@
 
 namespace {
 
-String normalised(char const *text) {
+// The text without blanks, at most limit characters of it.
+String normalised(char const *text, size_t limit = VersionNumber::MAX_LENGTH) {
     if (!text)
         return String();
-    char kept[VersionNumber::MAX_LENGTH + 1];
-    unsigned int n = 0;
-    for (char const *p = text; *p && n < VersionNumber::MAX_LENGTH; ++p)
+    std::string kept;
+    for (char const *p = text; *p && kept.size() < limit; ++p)
         if (!localeIsSpace(static_cast<unsigned char>(*p)))
-            kept[n++] = *p;
-    kept[n] = '\0';
-    return String(kept);
+            kept += *p;
+    return String(kept.c_str());
 }
 
 // The decimal digits at the start of a component, plus one, in decimal.
@@ -54,6 +53,12 @@ VersionNumber &VersionNumber::operator=(String const &text) {
 }
 
 VersionNumber::~VersionNumber() {}
+
+VersionNumber VersionNumber::uncut(char const *text) {
+    VersionNumber version;
+    version.text_ = normalised(text, std::string::npos);
+    return version;
+}
 
 VersionNumber nextVersion(VersionNumber const &version, int level) {
     std::string text(version.text().chars());

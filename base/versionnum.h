@@ -20,6 +20,10 @@ public:
     VersionNumber &operator=(VersionNumber const &other) = default;
     virtual ~VersionNumber();
 
+    // The text without its blanks, however long: a version number that
+    // arrives from a server is kept whole, never cut to MAX_LENGTH.
+    static VersionNumber uncut(char const *text);
+
     String const &text() const { return text_; }
     operator char const *() const { return text_; }
     unsigned int length() const { return text_.length(); }

@@ -33,10 +33,13 @@ ORB_ostream &operator<<(ORB_ostream &out, VersionNumber const &version) {
     return out << version.text();
 }
 
+// A version number from the wire is kept whole (a server may number
+// deeper than a local text allows), and a failed read leaves it as it was.
 ORB_istream &operator>>(ORB_istream &in, VersionNumber &version) {
     String text;
     in >> text;
-    version = text.chars();
+    if (in.good())
+        version = VersionNumber::uncut(text.chars());
     return in;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // A value that travels as one text: the bytes it writes, then the text it
@@ -71,12 +73,21 @@ TEST(VersionNumberStream, TravelsAsItsText) {
     expectTravelsAsText(VersionNumber("1.2.3"), "1.2.3", VersionNumber("9"), " 1. 2", "1.2");
 }
 
-TEST(VersionNumberStream, FailedReadLeavesAnEmptyVersion) {
+TEST(VersionNumberStream, FailedReadLeavesTheVersionAsItWas) {
     VersionNumber back("9");
     DecodeStream in(words({5, 0x312E3200}));
     in >> back;
     EXPECT_NE(0u, in.state());
-    EXPECT_STREQ("", back.text());
+    EXPECT_STREQ("9", back.text());
+}
+
+TEST(VersionNumberStream, ALongVersionFromTheWireIsKeptWhole) {
+    std::string deep = "1.2.3.4.5.6.7.8.9.10.11.12";  // 26 characters
+    VersionNumber back("9");
+    DecodeStream in(xdrText(" " + deep));
+    in >> back;
+    EXPECT_EQ(0u, in.state());
+    EXPECT_EQ(deep, back.text().chars());
 }
 
 TEST(DateStream, TravelsAsItsSecondsInFourBytes) {
