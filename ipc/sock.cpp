@@ -75,6 +75,61 @@ int SOCK_Stream::open(Addr const &remote, int family, int protocol) {
     return 0;
 }
 
+namespace {
+
+// Closes the socket and keeps the reason of the failure.
+int closeKeepingReason(SOCK &socket) {
+    int code = win::WSAGetLastError();
+    socket.close();
+    win::WSASetLastError(code);
+    return -1;
+}
+
+}  // namespace
+
+int SOCK_Stream::open(Addr const &remote, int family, int protocol, Clock_Time const &limit) {
+    if (SOCK::open(win::WS_SOCK_STREAM, family, protocol) == -1)
+        return -1;
+    win::u_long on = 1;
+    if (win::ioctlsocket(handle_, win::WS_FIONBIO, &on) == win::SOCKET_ERROR)
+        return closeKeepingReason(*this);
+    if (win::connect(handle_, remote.rawAddr(), remote.size()) == win::SOCKET_ERROR) {
+        if (win::WSAGetLastError() != win::WSAEWOULDBLOCK)
+            return closeKeepingReason(*this);
+        Clock_Time deadline = Clock_Time::now() + limit;
+        for (;;) {
+            Clock_Time left = deadline - Clock_Time::now();
+            if (left < Clock_Time::zero)
+                left = Clock_Time::zero;
+            win::fd_set writable;
+            writable.fd_count = 1;
+            writable.fd_array[0] = handle_;
+            win::timeval tv = left.asTimeval();
+            int ready = win::select(handle_ + 1, nullptr, &writable, nullptr, &tv);
+            if (ready > 0)
+                break;
+            if (ready == win::SOCKET_ERROR && win::WSAGetLastError() != win::WSAEINTR)
+                return closeKeepingReason(*this);
+            if (ready == 0 && left == Clock_Time::zero) {
+                win::WSASetLastError(win::WSAETIMEDOUT);
+                return closeKeepingReason(*this);
+            }
+        }
+        int error = 0;
+        int length = sizeof error;
+        if (getOption(win::WS_SOL_SOCKET, win::WS_SO_ERROR, &error, &length) == -1)
+            return closeKeepingReason(*this);
+        if (error != 0) {
+            win::WSASetLastError(error);
+            return closeKeepingReason(*this);
+        }
+    }
+    win::u_long off = 0;
+    if (win::ioctlsocket(handle_, win::WS_FIONBIO, &off) == win::SOCKET_ERROR)
+        return closeKeepingReason(*this);
+    return 0;
+}
+
 int SOCK_Stream::sendAll(void const *buffer, int count, int flags) {
     return sendAllOn(handle_, buffer, count, flags);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ipc/addr.h"
+#include "ipc/clocktime.h"
 
 // Sockets as plain handles (-1: none). Every operation answers -1 on
 // failure and leaves the reason in the last Windows Sockets error; the
@@ -46,6 +47,12 @@ public:
     // A stream socket connected (blocking) to the address. When the connect
     // fails the socket is closed again: -1 and handle -1.
     int open(Addr const &remote, int family, int protocol);
+    // The same, but the connect is given the limit and no more: one that
+    // has not completed by then fails with the Sockets error 10060 (timed
+    // out). A host that drops the connect silently would otherwise hold the
+    // caller for as long as the system keeps trying. The socket blocks
+    // again once connected.
+    int open(Addr const &remote, int family, int protocol, Clock_Time const &limit);
 
     // Sends until every byte is gone: the count (0 for a count of 0 or
     // less), or -1 as soon as one send fails.

@@ -243,7 +243,10 @@ ORB_istream &operator>>(ORB_istream &in, ExceptionHandler &handler) {
     int count = 0;
     in >> count;
     // Nothing is allocated for the count: a message is added only once its
-    // three items have arrived, so an inflated count costs nothing.
+    // three items have arrived, so an inflated count costs nothing. What is
+    // kept is held to ORB_LIST_MESSAGES messages and ORB_LIST_TEXT bytes of
+    // text: a peer that keeps sending messages cannot fill our memory.
+    unsigned int kept = 0;
     for (int i = 0; i < count && in.good(); ++i) {
         int severity = 0;
         int number = 0;
@@ -251,6 +254,13 @@ ORB_istream &operator>>(ORB_istream &in, ExceptionHandler &handler) {
         in >> severity >> number >> text;
         if (!in.good())
             break;
+        if (i >= static_cast<int>(ORB_LIST_MESSAGES) || text.length() > ORB_LIST_TEXT - kept) {
+            // The rest stays unread: a record stream finds the next record
+            // by skipping, and a datagram ends anyway.
+            handler.raise(WARNING, ORB_MSG_LIST_CUT) << i;
+            break;
+        }
+        kept += text.length();
         // A severity we do not know counts as an error, as it prints.
         if (severity < MESSAGE || severity > FATAL)
             severity = ERROR;

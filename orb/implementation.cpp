@@ -28,6 +28,14 @@ char const BROKER_NAME[] = "qv_broker";
 
 char const *const policyNames[] = {"shared", "unshared", "permethod", "external", "broker"};
 
+// A broker's answer is outside input. One of another family or too short
+// has no socket address at all; port 0 reaches nobody, and the any-address
+// would quietly reach this host instead of the one asked about.
+bool usableServerAddress(Addr const &address) {
+    INET_Addr const *inet = dynamic_cast<INET_Addr const *>(&address);
+    return inet != nullptr && inet->port() != 0 && inet->ipAddress() != 0;
+}
+
 ImplementationSupport *support_ = nullptr;
 
 bool sameText(String const &a, String const &b) {
@@ -415,6 +423,10 @@ ServerConnection *RemoteImp::connect(OBID const &target, methId_t method, String
             return nullptr;
         }
         address = &serverAddress.inetAddr();
+        // As for an answer with no socket address at all: no connection,
+        // and the request reports that it has none.
+        if (!usableServerAddress(*address))
+            return nullptr;
     }
     if (support == nullptr) {
         handler->raise(ERROR, ORB_MSG_NO_CONNECTION);

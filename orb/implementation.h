@@ -252,7 +252,8 @@ public:
     // A new connection to the target's server on host (the own host when
     // empty): the broker's port for the broker's identity, else the
     // address the broker of that host gives (ERROR 120032 when it gives
-    // none). Null for a protocol other than "tcp" and "udp" (no message),
+    // none; null without a word when the address it gives is not of IP or
+    // names port 0 or the any-address). Null for a protocol other than "tcp" and "udp" (no message),
     // when the broker port or host cannot be had (ERROR 120040), and when
     // the new connection reported a failure (it is destroyed again). The
     // messages counted are those raised while the connection was made, not

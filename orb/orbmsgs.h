@@ -54,6 +54,7 @@ enum OrbMessageId {
     ORB_MSG_FOREIGN_DATA_ADDRESS = 120070, // data host, host of the server that answered
     // proxies
     ORB_MSG_NOT_LOADED = 120010,           // a load failed and nothing else said so
+    ORB_MSG_NOT_AVAILABLE = 120071,        // operation name: its body is in a layer not linked
     // implementations and their parameters
     ORB_MSG_PERMETHOD = 120012,              // per-method policy refused
     ORB_MSG_UNKNOWN_IMPLEMENTATION = 120032, // the broker gave no address or descriptor
@@ -61,4 +62,6 @@ enum OrbMessageId {
     ORB_MSG_UNKNOWN_PARAMETER = 120064,      // parameter name
     ORB_MSG_PARAMETER_READ = 120065,         // parameter name
     ORB_MSG_PARAMETER_SET = 120066,          // parameter name
+    // hostile peers
+    ORB_MSG_LIST_CUT = 120072,               // messages kept of a server's overlong list
 };

@@ -85,7 +85,11 @@ int ServerConnection::showInfo(ReplyHeader const &header) {
 tcp_ServerConnection::tcp_ServerConnection(Implementation *implementation, INET_Addr const &address, int family,
                                            int protocol)
     : ServerConnection(implementation), stream_(this, readSocket, writeSocket) {
-    if (SOCK_Stream::open(address, family, protocol) == -1) {
+    // The connect is held to the time-out like every other wait: a host
+    // that drops it silently fails the call instead of holding it for the
+    // system's minutes of retries.
+    Clock_Time limit = implementation != nullptr ? implementation->timeout() : Clock_Time(60, 0);
+    if (SOCK_Stream::open(address, family, protocol, limit) == -1) {
         ExceptionHandler *handler = ExceptionHandler::instance();
         handler->add(Message::systemError());
         handler->raise(ERROR, ORB_MSG_DATA_CONNECTION);

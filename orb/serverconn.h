@@ -91,9 +91,10 @@ protected:
 // (The datagram connection, udp_ServerConnection, is its sibling.)
 class tcp_ServerConnection : public ServerConnection, public SOCK_Stream {
 public:
-    // Connects to the address. On failure the system error and ERROR 120013
-    // are on the current handler and failed() answers 1; the implementation
-    // then discards the connection.
+    // Connects to the address within the implementation's time-out (60
+    // seconds without one). On failure (10060 when the time ran out) the
+    // system error and ERROR 120013 are on the current handler and failed()
+    // answers 1; the implementation then discards the connection.
     tcp_ServerConnection(Implementation *implementation, INET_Addr const &address, int family, int protocol);
     ~tcp_ServerConnection() override;
 

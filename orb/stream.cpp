@@ -212,10 +212,13 @@ ORB_ostream &putWide(ORB_ostream &out, V value, bool_t (*proc)(XDR *, W *)) {
     return put(out, value, proc);
 }
 
+// The texts we send are held to the bound we read with. xdr_wrapstring
+// gives the same bytes, but libtirpc's refuses any text over 9000 bytes,
+// and one that long (a comment, a path list) is ours to send.
 ORB_ostream &putText(ORB_ostream &out, char const *text) {
     if (out.writable()) {
         char *chars = const_cast<char *>(text);
-        if (!xdr_wrapstring(out.xdr(), &chars))
+        if (std::strlen(text) > ORB_MAX_STRING || !xdr_string(out.xdr(), &chars, ORB_MAX_STRING))
             out.setState(ORB_streamBase::CODING_FAILED);
     }
     return out;

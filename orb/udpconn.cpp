@@ -135,6 +135,8 @@ int udp_ServerConnection::exchangeOnce(PendingRequest *pending) {
         }
         ORB_Scheduler *scheduler = ORB_Scheduler::current() != nullptr ? ORB_Scheduler::current() : &fallback;
         Clock_Time waited(0, 0);
+        // Only quiet waits are counted; the clock bounds the rest (below).
+        Clock_Time started = Clock_Time::now();
         int sendNeeded = 1;
         for (;;) {
             if (sendNeeded) {
@@ -192,16 +194,25 @@ int udp_ServerConnection::exchangeOnce(PendingRequest *pending) {
                 reply >> header;
                 readable = !streamFailed(reply);
             }
-            if (!readable) {
+            int theReply = 0;
+            if (!readable)
                 Message(WARNING, ORB_MSG_BAD_HEADER).report();
-                continue;
-            }
-            if (header.kind() == ReplyHeader::INFO) {
+            else if (header.kind() == ReplyHeader::INFO)
                 showInfo(header);
+            else
+                theReply = header.replyId() == pending->id();
+            if (!theReply) {
+                // Such a datagram starts a new wait and counts for nothing,
+                // so a peer that keeps sending anything but the reply would
+                // hold the call for ever: past the time-out (and at least one
+                // whole wait) by the clock, the call has had no reply in time.
+                Clock_Time bound = limit > interval_ ? limit : interval_;
+                if (Clock_Time::now() - started >= bound) {
+                    error_ = NO_REPLY_IN_TIME;
+                    return error_;
+                }
                 continue;
             }
-            if (header.replyId() != pending->id())
-                continue;
             dropCarried(carried);
             break;
         }

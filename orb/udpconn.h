@@ -12,7 +12,8 @@ class INET_Addr;
 // message list). A lost datagram is made good by sending the same bytes
 // again after each quiet wait until the implementation's time-out is used
 // up; datagrams that are not the awaited reply start a new wait without a
-// resend.
+// resend, but once the time-out has passed by the clock such a datagram
+// ends the exchange as one without a reply in time.
 class udp_ServerConnection : public ServerConnection, public SOCK_CODgram {
 public:
     enum { DATAGRAM = 4096 };

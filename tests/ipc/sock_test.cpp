@@ -255,3 +255,43 @@ TEST(SOCK_Connect, FreePortSearchEndsFromACounterOutOfRange) {
     }
     SOCK_Connect::setPortCounter(saved);
 }
+
+// The bounded connect: it connects and then blocks like the plain one,
+// is refused as the plain one is, and a connect that the listener never
+// answers (its queue is full, so the kernel drops the handshake) ends at
+// the limit instead of the system's minutes of retries.
+TEST(SOCK_Stream, BoundedConnectEndsAtItsLimit) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_LE(0, listener);
+    ::sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<::sockaddr *>(&at), sizeof at));
+    ASSERT_EQ(0, ::listen(listener, 0));
+    ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<::sockaddr *>(&at), &length));
+    INET_Addr address = loopbackAt(ntohs(at.sin_port));
+
+    SOCK_Stream first;
+    ASSERT_EQ(0, first.open(address, 2, 0, Clock_Time(1, 0)));
+    EXPECT_EQ(1, first.sendAll("x", 1, 0));  // blocking again
+
+    SOCK_Stream refused;
+    EXPECT_EQ(-1, refused.open(loopbackAt(peer::closedPort()), 2, 0, Clock_Time(1, 0)));
+    EXPECT_EQ(win::WSAECONNREFUSED, win::WSAGetLastError());
+    EXPECT_EQ(-1, refused.handle());
+
+    // Nothing is accepted: after the queue's few places every connect hangs.
+    SOCK_Stream more[8];
+    int timedOut = 0;
+    for (auto &s : more) {
+        if (s.open(address, 2, 0, Clock_Time(0, 100000)) == -1) {
+            EXPECT_EQ(win::WSAETIMEDOUT, win::WSAGetLastError());
+            EXPECT_EQ(-1, s.handle());
+            ++timedOut;
+            break;
+        }
+    }
+    EXPECT_EQ(1, timedOut);
+    ::close(listener);
+}

@@ -700,6 +700,9 @@ TEST_F(AdminTest, UnusableAddressesMakeNoConnection) {
          {ORB_MSG_NO_CONNECTION, ORB_MSG_CALL_FAILED}},
         {"family 2, four bytes", xdrInt(0) + xdrInt(2) + xdrCounted(Bytes{0, 2, 0x1f, 0x40}),
          {ORB_MSG_NO_CONNECTION, ORB_MSG_CALL_FAILED}},
+        // The any-address would reach this host, not the one asked about.
+        {"any-address", xdrInt(0) + peer::addrDescriptor(0, two.port()), {ORB_MSG_NO_CONNECTION, ORB_MSG_CALL_FAILED}},
+        {"port 0", xdrInt(0) + peer::addrDescriptor(two.address(), 0), {ORB_MSG_NO_CONNECTION, ORB_MSG_CALL_FAILED}},
     };
     size_t asked = 0;
     for (auto &c : cases) {

@@ -324,3 +324,39 @@ TEST_F(AdminRequestTest, UnknownSeverityCountsAsError) {
     EXPECT_EQ(ERROR, list.at(0)->severity());
     EXPECT_EQ(ERROR, list.at(1)->severity());
 }
+
+// A server cannot fill our memory with messages: the list stops at the
+// first one beyond a limit, and says so last.
+TEST_F(AdminRequestTest, MessageListIsHeldToItsLimits) {
+    auto many = [](unsigned int n, std::string const &text) {
+        Bytes wire = xdrInt(int32_t(n));
+        for (unsigned int i = 0; i < n; ++i)
+            wire = wire + xdrInt(WARNING) + xdrInt(int32_t(i + 1)) + xdrText(text);
+        return wire;
+    };
+    std::string const half(ORB_LIST_TEXT / 2, 'x');
+    struct {
+        char const *name;
+        Bytes wire;
+        unsigned int kept;
+        bool cut;
+    } const cases[] = {
+        {"as many as are kept", many(ORB_LIST_MESSAGES, "m"), ORB_LIST_MESSAGES, false},
+        {"one more", many(ORB_LIST_MESSAGES + 1, "m"), ORB_LIST_MESSAGES, true},
+        {"text up to the limit", many(2, half), 2, false},
+        {"text past the limit", many(3, half), 2, true},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExceptionHandler list;
+        DecodeStream in(c.wire);
+        in >> list;
+        EXPECT_TRUE(in.good());
+        ASSERT_EQ(c.kept + (c.cut ? 1 : 0), list.count());
+        EXPECT_EQ(int(c.kept), list.at(int(c.kept) - 1)->number());
+        if (c.cut) {
+            EXPECT_EQ(ORB_MSG_LIST_CUT, list.at(int(c.kept))->number());
+            EXPECT_EQ(WARNING, list.at(int(c.kept))->severity());
+        }
+    }
+}

@@ -1,6 +1,8 @@
 #include "orb/serverconn.h"
 
 #include "ipc/addr.h"
+#include "orb/adminreq.h"
+#include "orb/udpconn.h"
 #include "base/message.h"
 #include "base/messenger.h"
 #include "orb/args.h"
@@ -23,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <dirent.h>
 
 namespace {
 
@@ -440,5 +444,121 @@ TEST_F(ServerConnectionTest, RequestThatFailsToEncodeSendsNothingAndTheConnectio
     EXPECT_EQ(42, good.result);
     ASSERT_EQ(1u, peer.requests().size());
     EXPECT_TRUE(peer.requests()[0].decoded);
+    EXPECT_EQ(1, peer.connectionsAccepted());
+}
+
+namespace {
+
+// Descriptors this process holds now (the directory's own one included,
+// which is the same each time).
+int openDescriptors() {
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return -1;
+    int n = 0;
+    while (::readdir(dir) != nullptr)
+        ++n;
+    ::closedir(dir);
+    return n;
+}
+
+}  // namespace
+
+// Whatever a server does to a call, the connections it costs are closed
+// again: peer and router gone, the process holds what it held before.
+TEST_F(ServerConnectionTest, FailedCallsLeaveNoDescriptorOpen) {
+    using peer::Action;
+    struct {
+        char const *name;
+        std::vector<Action> script;
+        char const *protocol;
+    } const cases[] = {
+        {"closed three times", {Action::withFault(Action::CLOSE), Action::withFault(Action::CLOSE),
+                                Action::withFault(Action::CLOSE)}, "tcp"},
+        {"closed mid-reply, then answered", {Action::withFault(Action::CLOSE_MID_REPLY)}, "tcp"},
+        {"malformed header", {Action::withFault(Action::BAD_HEADER)}, "tcp"},
+        {"garbage instead of a record", {Action::withFault(Action::RAW, Bytes(64, 0xff))}, "tcp"},
+        {"datagram never answered", {Action::withFault(Action::DROP), Action::withFault(Action::DROP)}, "udp"},
+    };
+    int before = openDescriptors();
+    ASSERT_LT(0, before);
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            EnvGuard env;
+            env.set("Vy_orb_timeout", "100");
+            peer::OrbPeer peer;
+            ASSERT_TRUE(peer.ok());
+            peer.script(c.script);
+            LoopbackRouter router(peer, loopServer(9, "widgets", c.protocol), [](ServerConnection &made) {
+                if (udp_ServerConnection *udp = dynamic_cast<udp_ServerConnection *>(&made))
+                    udp->setResendInterval(Clock_Time(0, 40000));
+            });
+            ResizeCall call;
+            handler().clear();
+            call.request.invoke(0);
+        }
+        EXPECT_EQ(before, openDescriptors());
+    }
+    // A connection that cannot be made leaves nothing open either.
+    int port = 0;
+    {
+        peer::OrbPeer gone;
+        ASSERT_TRUE(gone.ok());
+        port = gone.port();
+    }
+    {
+        tcp_ServerConnection refused(nullptr, INET_Addr(static_cast<unsigned short>(port), "127.0.0.1"), 2, 0);
+        EXPECT_EQ(1, refused.failed());
+    }
+    EXPECT_EQ(before, openDescriptors());
+}
+
+// A server that drops the connection while a long request is still going
+// out breaks the call (the send fails with the reset), never the process
+// (no SIGPIPE), and each try costs one connection.
+TEST_F(ServerConnectionTest, ConnectionDroppedDuringTheSendBreaksTheCallOnly) {
+    peer::OrbPeer peer;  // drops any record of more than 1 MiB unread
+    ASSERT_TRUE(peer.ok());
+    TestRouter router(peer);
+    ResizeCall call;
+    std::string label(8u << 20, 'w');
+    call.label = label.c_str();
+    handler().clear();
+
+    EXPECT_EQ(-1, call.request.invoke(0));
+    EXPECT_EQ((std::vector<int>{SYSTEM_CONNECTION_RESET, ORB_MSG_BROKEN}), numbers());
+    EXPECT_EQ(3, peer.connectionsAccepted());
+    EXPECT_EQ(nullptr, router.current());
+
+    // The next call is carried on a fresh connection as usual.
+    peer.script({peer::Action::accept(xdrInt(42))});
+    ResizeCall next;
+    EXPECT_EQ(0, next.request.invoke(0));
+    EXPECT_EQ(42, next.result);
+}
+
+// A message list past what is kept is cut with a warning; the rest of its
+// record is skipped by the next call, which reads its own reply.
+TEST_F(ServerConnectionTest, OverlongMessageListIsCutAndTheConnectionStaysInStep) {
+    peer::OrbPeer peer;
+    ASSERT_TRUE(peer.ok());
+    peer::Action chatty = peer::Action::accept(xdrInt(42));
+    chatty.messages.assign(ORB_LIST_MESSAGES + 500, peer::WireMessage{WARNING, 120099, "again"});
+    peer.script({chatty, peer::Action::accept(xdrInt(7))});
+    TestRouter router(peer);
+    ResizeCall call;
+    handler().clear();
+
+    EXPECT_EQ(0, call.request.invoke(0));
+    EXPECT_EQ(42, call.result);
+    ASSERT_EQ(ORB_LIST_MESSAGES + 1, handler().count());
+    EXPECT_EQ(ORB_MSG_LIST_CUT, numbers().back());
+
+    handler().clear();
+    ResizeCall next;
+    EXPECT_EQ(0, next.request.invoke(0));
+    EXPECT_EQ(7, next.result);
+    EXPECT_EQ(0, messageCount());
     EXPECT_EQ(1, peer.connectionsAccepted());
 }

@@ -314,3 +314,27 @@ TEST(ORB_ostream, FullBufferFailsTheStream) {
     EXPECT_EQ(uint32_t(ORB_streamBase::CODING_FAILED), out.state());
     EXPECT_EQ(words({1}), out.bytes());
 }
+
+// A text goes out whole up to the length a reader takes, far past the
+// 9000 bytes of the library's own string routine; one longer fails the
+// stream before a byte of it is written.
+TEST(ORB_ostream, LongTextsTravelUpToTheReadersLimit) {
+    for (size_t length : {size_t(9000), size_t(9001), size_t(65536), size_t(1) << 20}) {
+        SCOPED_TRACE(length);
+        std::string text(length, 't');
+        EncodeStream out(static_cast<unsigned int>(length + 8));
+        out << String(text.c_str());
+        ASSERT_EQ(0u, out.state());
+        EXPECT_EQ(xdrText(text), out.bytes());
+        DecodeStream in(out.bytes());
+        String back;
+        in >> back;
+        EXPECT_EQ(0u, in.state());
+        EXPECT_EQ(length, back.length());
+    }
+    std::string tooLong(ORB_MAX_STRING + 1, 't');
+    EncodeStream out(64);
+    out << tooLong.c_str();
+    EXPECT_EQ(unsigned(ORB_streamBase::CODING_FAILED), out.state());
+    EXPECT_TRUE(out.bytes().empty());
+}

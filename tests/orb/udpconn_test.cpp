@@ -244,3 +244,54 @@ TEST_F(UdpConnectionTest, ResendAfterARejectionCarriesNoDeltas) {
     EXPECT_EQ(peer.requests()[0].id, peer.requests()[1].id);
     EXPECT_EQ(0, connection->pendingDeltas().length());
 }
+
+// A peer that never stops sending datagrams other than the reply: each one
+// starts a new wait, none is quiet, so only the clock can end the call.
+TEST_F(UdpConnectionTest, EndlessChatterEndsAtTheTimeOut) {
+    Bytes const info = words({0}) + words({0}) + xdrInt(2) + xdrText("busy");
+    Bytes const stale = words({0}) + words({0}) + xdrInt(1) + xdrInt(0);
+    Bytes const undecodable = words({0}) + words({0}) + xdrInt(7);
+    struct {
+        char const *name;
+        Bytes datagram;
+    } const cases[] = {{"information", info}, {"another id", stale}, {"no header", undecodable}};
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvGuard env;
+        env.set("Vy_orb_timeout", "200");
+        peer::OrbPeer peer;
+        ASSERT_TRUE(peer.ok());
+        peer::Action chatter = peer::Action::withFault(peer::Action::RAW, c.datagram);
+        chatter.repeatMs = 5;  // well inside each 40 ms wait
+        peer.script({chatter});
+        UdpRouter router(peer);
+        ResizeCall call;
+        handler().clear();
+        Printed printed;
+
+        EXPECT_EQ(-1, call.request.invoke(0));
+        EXPECT_TRUE(hasMessage(ORB_MSG_TIMED_OUT));
+        // No wait was quiet: the datagram never went again.
+        EXPECT_EQ(1u, peer.requests().size());
+    }
+}
+
+// The socket is connected to the server: a reply from another port of the
+// same host is not the server's, however well it matches.
+TEST_F(UdpConnectionTest, ReplyFromAnotherPortIsNotTaken) {
+    EnvGuard env;
+    env.set("Vy_orb_timeout", "2000");
+    peer::OrbPeer peer;
+    ASSERT_TRUE(peer.ok());
+    peer::Action foreign = peer::Action::accept(xdrInt(13));
+    foreign.foreign = true;
+    peer.script({foreign, peer::Action::accept(xdrInt(42))});
+    UdpRouter router(peer);
+    ResizeCall call;
+    handler().clear();
+
+    EXPECT_EQ(0, call.request.invoke(0));
+    EXPECT_EQ(42, call.result);
+    // The forged reply went unseen; the quiet wait sent the request again.
+    EXPECT_EQ(2u, peer.requests().size());
+}

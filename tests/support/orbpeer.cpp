@@ -226,6 +226,8 @@ struct OrbPeer::Deferred {
     ::sockaddr_in to;
     std::vector<Bytes> chunks;
     bool closeAfter;
+    int repeatMs;
+    bool foreign;
 };
 
 OrbPeer::OrbPeer(char const *ip) : ip_(ip) {
@@ -392,6 +394,10 @@ void OrbPeer::run() {
             send(due);
             if (due.closeAfter)
                 gone.push_back(due.connection);
+            if (due.repeatMs > 0) {
+                due.at = now + std::chrono::milliseconds(due.repeatMs);
+                deferred_.push_back(std::move(due));
+            }
         }
         for (int id : gone) {
             auto c = std::find_if(connections_.begin(), connections_.end(), [id](auto const &p) { return p->id == id; });
@@ -469,7 +475,7 @@ bool OrbPeer::handle(OrbRequest request, int connection, ::sockaddr_in const *fr
     arrived_.notify_all();
 
     Deferred d{a.stallMs < 0, Clock::now() + std::chrono::milliseconds(a.stallMs > 0 ? a.stallMs : 0), connection,
-               from ? *from : ::sockaddr_in(), {}, false};
+               from ? *from : ::sockaddr_in(), {}, false, a.repeatMs, a.foreign};
     Bytes list = messageList(a.messages);
     Bytes reply = replyBytes(id, a, results);
     if (udp) {
@@ -549,7 +555,7 @@ bool OrbPeer::handle(OrbRequest request, int connection, ::sockaddr_in const *fr
             break;
         }
     }
-    if (a.stallMs != 0) {
+    if (a.stallMs != 0 || a.repeatMs > 0) {
         deferred_.push_back(std::move(d));
         return true;
     }
@@ -558,14 +564,28 @@ bool OrbPeer::handle(OrbRequest request, int connection, ::sockaddr_in const *fr
 }
 
 void OrbPeer::send(Deferred const &d) {
+    int from = udp_;
+    if (d.connection == 0 && d.foreign) {
+        from = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ::sockaddr_in s{};
+        s.sin_family = AF_INET;
+        s.sin_addr.s_addr = htonl(address_);
+        if (from < 0 || ::bind(from, reinterpret_cast<::sockaddr *>(&s), sizeof s) != 0) {
+            if (from >= 0)
+                ::close(from);
+            return;
+        }
+    }
     for (auto const &b : d.chunks) {
         if (d.connection == 0)
-            ::sendto(udp_, b.data(), b.size(), 0, reinterpret_cast<::sockaddr const *>(&d.to), sizeof d.to);
+            ::sendto(from, b.data(), b.size(), 0, reinterpret_cast<::sockaddr const *>(&d.to), sizeof d.to);
         else
             for (auto &c : connections_)
                 if (c->id == d.connection)
                     sendAll(c->fd, b);
     }
+    if (from != udp_)
+        ::close(from);
 }
 
 }  // namespace peer

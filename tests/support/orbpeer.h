@@ -173,6 +173,8 @@ struct Action {
     Reply reply = ACCEPT;
     Fault fault = NO_FAULT;
     int stallMs = 0;  // > 0: the answer goes out that much later; < 0: never (until the responder stops)
+    int repeatMs = 0;     // > 0: the answer goes out again every that many ms until the responder stops
+    bool foreign = false; // UDP: the answer comes from another socket (another port) of this host
 
     int32_t status = 1;
     WireAuth verifier;
