@@ -155,62 +155,16 @@ public:
     }
 
 private:
-    // A connect that is given the time-out and no more: it runs without
-    // blocking while select waits, and the socket blocks again afterwards
-    // (the filter bounds its own waits). -1 with the reason as the last
-    // Sockets error.
+    // A connect that is given the time-out and no more; the socket blocks
+    // again afterwards (the filter bounds its own waits). -1 with the
+    // reason as the last Sockets error.
     int connectWithin(INET_Addr const &address) {
-        if (socket_.SOCK::open(win::WS_SOCK_STREAM, win::WS_AF_INET, 0) == -1)
+        if (socket_.open(address, win::WS_AF_INET, 0, limit_) == -1) {
+            win::SetLastError(0);  // a stale Win32 code would be reported first
             return -1;
-        int handle = socket_.handle();
-        win::u_long on = 1;
-        if (win::ioctlsocket(handle, win::WS_FIONBIO, &on) == win::SOCKET_ERROR)
-            return failed();
-        if (win::connect(handle, address.rawAddr(), address.size()) == win::SOCKET_ERROR) {
-            if (win::WSAGetLastError() != win::WSAEWOULDBLOCK)
-                return failed();
-            Clock_Time deadline = Clock_Time::now() + limit_;
-            for (;;) {
-                Clock_Time left = deadline - Clock_Time::now();
-                if (left < Clock_Time::zero)
-                    left = Clock_Time::zero;
-                win::fd_set writable;
-                writable.fd_count = 1;
-                writable.fd_array[0] = handle;
-                win::timeval tv = left.asTimeval();
-                int ready = win::select(handle + 1, nullptr, &writable, nullptr, &tv);
-                if (ready > 0)
-                    break;
-                if (ready == win::SOCKET_ERROR && win::WSAGetLastError() != win::WSAEINTR)
-                    return failed();
-                if (ready == 0 && left == Clock_Time::zero) {
-                    win::WSASetLastError(win::WSAETIMEDOUT);
-                    return failed();
-                }
-            }
-            int error = 0;
-            int length = sizeof error;
-            if (win::getsockopt(handle, win::WS_SOL_SOCKET, win::WS_SO_ERROR, reinterpret_cast<char *>(&error),
-                                &length) == win::SOCKET_ERROR)
-                return failed();
-            if (error != 0) {
-                win::WSASetLastError(error);
-                return failed();
-            }
         }
-        win::u_long off = 0;
-        if (win::ioctlsocket(handle, win::WS_FIONBIO, &off) == win::SOCKET_ERROR)
-            return failed();
         win::WSASetLastError(0);
         return 0;
-    }
-    // Closes the socket and keeps the reason for the message.
-    int failed() {
-        int code = win::WSAGetLastError();
-        socket_.close();
-        win::WSASetLastError(code);
-        win::SetLastError(0);  // a stale Win32 code would be reported first
-        return -1;
     }
 
     SOCK_Stream socket_;  // closed with the object
