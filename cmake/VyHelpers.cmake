@@ -90,22 +90,38 @@ function(vy_test name)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 30)
 endfunction()
 
-# vy_generate(sources [SERVICE] [INCLUDE dir...] levels/config.cls ...): the
-# stubs of each description (a path below this folder), which the stub
-# generator writes into the same path of the build tree. A model
-# description levels/config.cls gives config.h, config.cpp, oconfig.h and
-# oconfig.cpp there, included as "model/levels/config.h"; with SERVICE (the
-# ORB's service classes) broker.cls gives broker.h and broker.cpp. The
-# generator finds a description's bases in the folders of the call's
-# descriptions and in the INCLUDE folders (-I), and each description is
-# generated again when any description of the call or the generator
-# changes (it rewrites only files whose text changed, so that is cheap).
-# Appends the generated .cpp files to the list <sources>. stubgen/ is added
-# before every layer, so the generator is known here once it exists.
+# vy_generate(sources SERVICE broker.cls ... [INCLUDE dir...]): the stubs
+# of the ORB's service classes, one generator run per description (a path
+# below this folder), written into the same path of the build tree:
+# broker.cls gives broker.h and broker.cpp. The generator finds a
+# description's bases in the folders of the call's descriptions and in the
+# INCLUDE folders (-I), and each description is generated again when any
+# description of the call or the generator changes (it rewrites only files
+# whose text changed, so that is cheap). Appends the generated .cpp files
+# to the list <sources>. stubgen/ is added before every layer, so the
+# generator is known here once it exists. INCLUDE takes every word after
+# it, so it comes last.
+#
+# vy_generate(sources [MODEL] base/repositobj.cls ... [INCLUDE dir...]): the
+# repository model's pattern, one generator run over all the descriptions
+# (their handles name each other, so they are written together). For
+# <sub>/<stem>.cls it writes <sub>/<stem>.h and .cpp below this folder of
+# the build tree, and <sub>/<argfile>.h and .cpp when the description has
+# an argfile line; once per call handles.h (the call's handle classes) and
+# model.h (every header of the call). The code includes them by their path
+# below the build tree ("model/levels/config.h", "model/handles.h"). An
+# INCLUDE folder of the source tree lends its descriptions as bases, their
+# headers included by that folder's path ("model/base"); one outside it
+# (orb/, where RemoteFile is written by hand) by its last name.
 function(vy_generate var)
-  cmake_parse_arguments(A "SERVICE" "" "INCLUDE" ${ARGN})
+  cmake_parse_arguments(A "SERVICE;MODEL" "" "INCLUDE" ${ARGN})
   if(NOT TARGET vy_stubgen)
     message(FATAL_ERROR "vy_generate(${ARGN}): the stub generator is not built (stubgen/)")
+  endif()
+  if(NOT A_SERVICE)
+    vy_generate_model(${var} ${ARGN})
+    set(${var} ${${var}} PARENT_SCOPE)
+    return()
   endif()
   set(generated ${${var}})
   set(all "")
@@ -128,13 +144,8 @@ function(vy_generate var)
       set(out ${out}/${sub})
     endif()
     file(RELATIVE_PATH prefix ${PROJECT_BINARY_DIR} ${out})
-    if(A_SERVICE)
-      set(files ${out}/${stem}.h ${out}/${stem}.cpp)
-      set(sources ${out}/${stem}.cpp)
-    else()
-      set(files ${out}/${stem}.h ${out}/${stem}.cpp ${out}/o${stem}.h ${out}/o${stem}.cpp)
-      set(sources ${out}/${stem}.cpp ${out}/o${stem}.cpp)
-    endif()
+    set(files ${out}/${stem}.h ${out}/${stem}.cpp)
+    set(sources ${out}/${stem}.cpp)
     add_custom_command(OUTPUT ${files}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
       COMMAND vy_stubgen -o ${out} --prefix ${prefix} ${search}
@@ -144,5 +155,57 @@ function(vy_generate var)
       VERBATIM)
     list(APPEND generated ${sources})
   endforeach()
+  set(${var} ${generated} PARENT_SCOPE)
+endfunction()
+
+# The model form of vy_generate: the outputs are known at configure time
+# from each description's argfile line.
+function(vy_generate_model var)
+  cmake_parse_arguments(A "MODEL" "" "INCLUDE" ${ARGN})
+  set(generated ${${var}})
+  set(out ${CMAKE_CURRENT_BINARY_DIR})
+  file(RELATIVE_PATH prefix ${PROJECT_BINARY_DIR} ${out})
+  set(all "")
+  set(primaries "")
+  set(files ${out}/handles.h ${out}/model.h)
+  foreach(description IN LISTS A_UNPARSED_ARGUMENTS)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${description})
+    list(APPEND all ${path})
+    list(APPEND primaries ${path})
+    get_filename_component(stem ${description} NAME_WE)
+    get_filename_component(sub ${description} DIRECTORY)
+    set(dir ${out})
+    if(sub)
+      set(dir ${out}/${sub})
+    endif()
+    list(APPEND files ${dir}/${stem}.h ${dir}/${stem}.cpp)
+    list(APPEND generated ${dir}/${stem}.cpp)
+    file(STRINGS ${path} argfile REGEX "^[ \t]*argfile[ \t]")
+    if(argfile)
+      list(GET argfile 0 argfile)
+      string(REGEX REPLACE "^[ \t]*argfile[ \t]+([A-Za-z0-9_]+).*$" "\\1" argfile "${argfile}")
+      list(APPEND files ${dir}/${argfile}.h ${dir}/${argfile}.cpp)
+      list(APPEND generated ${dir}/${argfile}.cpp)
+    endif()
+  endforeach()
+  set(search "")
+  foreach(folder IN LISTS A_INCLUDE)
+    get_filename_component(folder ${folder} ABSOLUTE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${folder})
+    if(rel MATCHES "^\\.\\.")
+      get_filename_component(rel ${folder} NAME)
+    endif()
+    list(APPEND search -I ${folder}=${rel})
+    file(GLOB lent ${folder}/*.cls)
+    list(APPEND all ${lent})
+  endforeach()
+  add_custom_command(OUTPUT ${files}
+    COMMAND vy_stubgen -o ${out} --prefix ${prefix} --root ${CMAKE_CURRENT_SOURCE_DIR} ${search} ${primaries}
+    DEPENDS vy_stubgen ${all}
+    COMMENT "Generating the stubs of the model in ${prefix}"
+    VERBATIM)
+  # The headers too: the call's hand-written sources include them, so
+  # they are made before anything of the target compiles.
+  list(APPEND generated ${out}/handles.h ${out}/model.h)
   set(${var} ${generated} PARENT_SCOPE)
 endfunction()

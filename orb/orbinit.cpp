@@ -1,6 +1,10 @@
 #include "orb/orbinit.h"
 
 #include "orb/admin.h"
+#include "orb/objcache.h"
+#include "orb/object.h"
+#include "orb/proxy.h"
+#include "orb/registry.h"
 #include "environ/envargs.h"
 #include "environ/ubenv.h"
 #include "environ/varnames.h"
@@ -11,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +26,25 @@ std::unique_ptr<std::string> programName;
 std::unique_ptr<std::string> loggerKey;
 
 enum { LOG_KEY_KNOWN = 4, LOG_NO_KEY = 5, LOG_NEW_KEY = 6 };
+
+// Cached handles hold each other in cycles (every section its corporate,
+// every list its holder), which no count breaks: each proxy left in the
+// table lets go of its cached attributes, so that the proxies nothing else
+// holds go now. The table changes as they go, so its proxies are gathered
+// and held first. A proxy nobody counts is owned by whoever made it and
+// is left alone.
+void clearCaches() {
+    std::vector<ORB_object> held;
+    ObjectCache &table = ORB_proxyTable();
+    HashTableIter walk(table);
+    for (void *element = walk.first(); element != nullptr; element = walk.next()) {
+        ORB_proxy *proxy = static_cast<ORB_proxy *>(element);
+        if (proxy->refCount() > 0)
+            held.push_back(ORB_object(proxy));
+    }
+    for (ORB_object const &object : held)
+        object.proxy()->_clearCache();
+}
 
 }  // namespace
 
@@ -53,6 +77,7 @@ int ORB_init(int &argc, char **argv) {
 }
 
 void ORB_close() {
+    clearCaches();
     ORB_admin::destroy();
     initialised = 0;
 }

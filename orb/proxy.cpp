@@ -73,18 +73,26 @@ int ORB_proxy::_state() const { return loadState_; }
 int ORB_proxy::_fetch() { return loadState_; }
 
 void ORB_proxy::_ensureLoaded() {
+    // Counted before anything is said: a message older than this load
+    // does not explain its failure.
+    ExceptionHandler *before = ExceptionHandler::instance();
+    int pending = static_cast<int>(before->count());
     if (loadState_ == DELETED) {
         String text = identity_.asString();
-        ExceptionHandler *handler = ExceptionHandler::instance();
-        handler->raise(ERROR, ORB_MSG_OBJECT_DELETED) << text;
-        handler->raise(ERROR, ORB_MSG_BAD_IDENTITY) << text;
+        before->raise(ERROR, ORB_MSG_OBJECT_DELETED) << text;
+        before->raise(ERROR, ORB_MSG_BAD_IDENTITY) << text;
     }
     loadState_ = _fetch();
-    // Asked again: the fetch's request may have changed the current one.
+    // Asked again: the fetch's request may have changed the current one,
+    // and then everything that one holds came after the load began.
     ExceptionHandler *handler = ExceptionHandler::instance();
-    if (loadState_ != LOADED && handler->count() == 0)
+    int now = static_cast<int>(handler->count());
+    int added = handler == before ? now - pending : now;
+    if (loadState_ != LOADED && added <= 0)
         handler->raise(ERROR, ORB_MSG_NOT_LOADED);
 }
+
+void ORB_proxy::_clearCache() {}
 
 Implementation *ORB_proxy::_implementation() const {
     ORB_admin *admin = ORB_admin::current();
@@ -179,6 +187,23 @@ ORB_ostream &ORB_writeHandle(ORB_ostream &out, ORB_proxy *proxy) {
     return out;
 }
 
+void *ORB_findOrCreateTyped(ORB_ClassDescriptor const &descriptor, OBID const &id) {
+    if (id.isNil())
+        return nullptr;
+    ObjectCache &table = ORB_proxyTable();
+    ORB_proxy *before = table.find(id);
+    void *found = ORB_findOrCreateProxy(descriptor, id);
+    if (found == nullptr) {
+        // A proxy made by this look-up that is of another class than asked
+        // for: nobody holds it, so it goes now instead of staying in the
+        // table for ever.
+        ORB_proxy *made = table.find(id);
+        if (made != nullptr && made != before && made->refCount() == 0)
+            ORB_object drop(made);
+    }
+    return found;
+}
+
 int ORB_readHandle(ORB_istream &in, ORB_ClassDescriptor const &descriptor, ORB_object &held, void *&typed) {
     if (!in.readable())
         return -1;
@@ -186,7 +211,7 @@ int ORB_readHandle(ORB_istream &in, ORB_ClassDescriptor const &descriptor, ORB_o
     in >> id;
     if (!in.good())
         return -1;
-    void *found = ORB_findOrCreateProxy(descriptor, id);
+    void *found = ORB_findOrCreateTyped(descriptor, id);
     // The proxy the look-up answered is the one in the table under the
     // identity; a reference to it keeps a proxy made just now alive while
     // it unpacks.

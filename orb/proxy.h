@@ -80,9 +80,17 @@ public:
     // A proxy deleted on the server first gets ERROR 120062 and ERROR
     // 120015 with its identifier text, and is fetched all the same (the
     // server may know it again). The state becomes _fetch()'s; when that is
-    // not 2 and the current handler holds no message at all, ERROR 120010,
-    // so a failed load is never silent. The cached values stay as they were.
+    // not 2 and this load added no message of its own, ERROR 120010, so a
+    // failed load is never silent, whatever older messages are pending.
+    // The cached values stay as they were.
     void _ensureLoaded();
+
+    // Resets the cached attributes to their first values, letting go of
+    // every handle they hold: cached handles form cycles (an object and
+    // its corporate, a list and its holder) that no count ever breaks, so
+    // the ORB clears them when it closes. Nothing here; a generated class
+    // clears its own and then its bases'.
+    virtual void _clearCache();
 
     // The implementation serving the object, from the ORB administration
     // (which may ask the broker, with its messages when that fails). Null
@@ -141,8 +149,13 @@ private:
 // operator>> is a few lines over these. A nil handle travels as the nil
 // identity without an image.
 ORB_ostream &ORB_writeHandle(ORB_ostream &out, ORB_proxy *proxy);
+// ORB_findOrCreateProxy for a handle of the descriptor's class, with its
+// messages; a proxy it makes for the identity but cannot answer (of an
+// unrelated class) is not left in the proxy table without a holder.
+void *ORB_findOrCreateTyped(ORB_ClassDescriptor const &descriptor, OBID const &id);
+
 // Reads a handle of the descriptor's class: the identity, the proxy found
-// or made for it (ORB_findOrCreateProxy, with its messages), then the
+// or made for it (ORB_findOrCreateTyped, with its messages), then the
 // image that follows on a stream that carries objects. The image is taken
 // off the stream even when there is no proxy to unpack it into (a class
 // not registered, a proxy of another class), so the values after it are

@@ -1,8 +1,10 @@
 #include "orb/stub.h"
 
+#include "orb/orbmsgs.h"
 #include "orb/request.h"
 #include "orb/stream.h"
 #include "orb/vbasetbl.h"
+#include "base/exchandler.h"
 #include "base/string.h"
 
 int ORB_call(ORB_proxy const &proxy, ORB_ClassDescriptor const &cls, int method, int flags,
@@ -63,4 +65,19 @@ PackedObject *ORB_findSection(ORB_istream &in, char const *className) {
     if (image == nullptr || image->findRecord(String(className)) == 0)
         return nullptr;
     return image;
+}
+
+bool ORB_firstVisit(ORB_istream &in, void *part) {
+    PackedObject *image = imageOf(in);
+    if (image == nullptr)
+        return false;
+    VBaseTbl &done = image->visitedParts();
+    if (done.hasMember(part))
+        return false;
+    done.addMember(part);
+    return true;
+}
+
+void ORB_notAvailable(char const *operation) {
+    ExceptionHandler::instance()->raise(ERROR, ORB_MSG_NOT_AVAILABLE) << String(operation);
 }

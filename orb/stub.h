@@ -53,7 +53,7 @@ protected:
     // The proxy of the identity for the class's descriptor (nil for the
     // nil identity and when none can be made, with the registry's messages).
     void assign(ORB_ClassDescriptor const &descriptor, OBID const &id) {
-        repoint(static_cast<P *>(ORB_findOrCreateProxy(descriptor, id)));
+        repoint(static_cast<P *>(ORB_findOrCreateTyped(descriptor, id)));
     }
     // The handle's stream form: ORB_readHandle, then this proxy. A handle
     // whose identity could not be read stays as it was.
@@ -157,6 +157,25 @@ void ORB_endSection(PackedObject *image);
 // Finds the class's section further on: the image to read the attributes
 // from, or null (ERROR 120025 and the stream failed when it is missing).
 PackedObject *ORB_findSection(ORB_istream &in, char const *className);
+// Whether the part of an object (a virtual base shared by several bases)
+// is still to be unpacked from this image; it is then marked done, so the
+// part's section is read once however many bases lead to it. False on a
+// stream that is no image (CODING_FAILED).
+bool ORB_firstVisit(ORB_istream &in, void *part);
+
+// Points an argument object at the caller's value (a parameter, or the
+// stub's local result) and hands it on within the stub's one statement.
+// Only the objects of the replies write into what they point at.
+template <class A, class T>
+A &ORB_over(A &&arg, T const &value) {
+    arg.value = const_cast<T *>(&value);
+    return arg;
+}
+
+// The body of an operation written by hand in a layer this program does
+// not link: ERROR 120071 with the operation's name. The caller then
+// returns its failure value.
+void ORB_notAvailable(char const *operation);
 
 enum { ORB_ONE_WAY = 0x10 };
 

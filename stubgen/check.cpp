@@ -50,6 +50,14 @@ public:
         for (Description &d : run_)
             for (ClassDesc &c : d.classes)
                 checkRepublished(c, basesSound(c));
+        for (Description &d : run_)
+            for (ClassDesc &c : d.classes)
+                if (isModelClass(c)) {
+                    checkModelLayout(c, d);
+                    checkArgumentClasses(c);
+                    checkAccessors(c);
+                }
+        checkNilCount();
     }
 
 private:
@@ -396,12 +404,146 @@ private:
         }
     }
 
+    static bool isModelClass(ClassDesc const &c) { return c.pattern == Pattern::MODEL && c.header.empty(); }
+
+    static std::string stemOf(std::string const &file) {
+        std::size_t slash = file.find_last_of("/\\");
+        std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        std::size_t dot = name.rfind('.');
+        return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    }
+
+    // The argument file carries the description's name, which is where the
+    // build looks for it; a table marked complete is held to its size.
+    void checkModelLayout(ClassDesc const &c, Description const &d) {
+        std::string expected = "o" + stemOf(d.file);
+        if (!c.argFile.empty() && c.argFile != expected)
+            error(c.file, c.argFileLine,
+                  "argfile " + c.argFile + ": the argument file of a model class is named " + expected +
+                      ", after its description");
+        if (!c.argFile.empty()) {
+            auto ins = argFiles_.insert({d.file, &c});
+            if (!ins.second)
+                error(c.file, c.argFileLine,
+                      "argfile " + c.argFile + ": the description's argument file is " + ins.first->second->name +
+                          "'s already (line " + std::to_string(ins.first->second->argFileLine) +
+                          "); describe the class in a file of its own");
+        }
+        if (c.completeLine == 0)
+            return;
+        if (c.sizeLine == 0)
+            error(c.file, c.completeLine, "complete: the class has no size line to hold its table to");
+        else if (c.methods.size() != c.size)
+            error(c.file, c.completeLine,
+                  "complete: the table lists " + std::to_string(c.methods.size()) + " entries, but its size (line " +
+                      std::to_string(c.sizeLine) + ") is " + std::to_string(c.size));
+    }
+
+    // A handle or a list of a model class travels in its argument classes:
+    // a class that has none cannot be a parameter or a result.
+    void checkArgumentClasses(ClassDesc const &c) {
+        for (Method const &m : c.methods) {
+            if (m.hand || m.index == 0)
+                continue;
+            auto judge = [&](TypeRef const &t, char const *what) {
+                bool sequence = t.base == "ORB_Sequence" && t.args.size() == 1;
+                TypeRef const &named = sequence ? t.args[0] : t;
+                if (!named.args.empty() || (!sequence && !t.args.empty()))
+                    return;
+                auto it = classes_.find(named.base);
+                if (it == classes_.end() || !isModelClass(*it->second) || !it->second->argFile.empty())
+                    return;
+                error(c.file, m.line,
+                      "class " + named.base + " is " + (sequence ? "the element of a sequence " : "a handle ") + what +
+                          " of \"" + m.signature + "\", but has no argument classes (no argfile; described at " +
+                          at(it->second->file, it->second->line) + ")");
+            };
+            if (m.hasResult)
+                judge(m.result, "result");
+            for (Param const &p : m.params)
+                judge(p.type, p.direction == Direction::OUT ? "out parameter" : "parameter");
+        }
+    }
+
+    // Each cached attribute answers through an accessor of its name; a
+    // stub or member of that name in the class or below would hide it.
+    void checkAccessors(ClassDesc const &c) {
+        std::map<std::string, int> names;
+        for (Attr const &a : c.attrs) {
+            std::string name = accessorName(a);
+            if (name.empty()) {
+                error(c.file, a.line, "attribute " + a.type.text + " needs a name for its accessor");
+                continue;
+            }
+            auto ins = names.insert({name, a.line});
+            if (!ins.second)
+                error(c.file, a.line,
+                      "accessor " + name + "() is already the attribute's at line " +
+                          std::to_string(ins.first->second) + "; give this one another name");
+        }
+        if (names.empty())
+            return;
+        for (auto const &entry : classes_) {
+            ClassDesc *k = entry.second;
+            bool below = k == &c;
+            if (!below)
+                for (ClassDesc *a : ancestors(*k))
+                    below = below || a == &c;
+            if (!below)
+                continue;
+            for (Method const &m : k->methods) {
+                auto it = names.find(m.cppName);
+                if (it != names.end() && m.index != 0 && !m.hand)
+                    error(k->file, m.line,
+                          "\"" + m.signature + "\" hides the accessor " + it->first + "() of " + c.name +
+                              "'s attribute (" + at(c.file, it->second) + "); give the stub another name with cpp=");
+            }
+            for (Member const &m : k->members) {
+                auto it = names.find(m.name);
+                if (it != names.end())
+                    error(k->file, m.line,
+                          "member " + m.declaration + " hides the accessor " + it->first + "() of " + c.name +
+                              "'s attribute (" + at(c.file, it->second) + ")");
+            }
+        }
+    }
+
+    // The model lets exactly six handle parameters be sent empty. Judged
+    // only once every model class of the run lists its whole table: before
+    // that, any count is a count of what is transcribed so far.
+    void checkNilCount() {
+        ClassDesc const *first = nullptr;
+        std::vector<std::string> places;
+        for (Description const &d : run_)
+            for (ClassDesc const &c : d.classes) {
+                if (!isModelClass(c))
+                    continue;
+                if (c.completeLine == 0)
+                    return;
+                if (first == nullptr)
+                    first = &c;
+                for (Method const &m : c.methods)
+                    for (Param const &p : m.params)
+                        if (p.mayBeNil)
+                            places.push_back(at(c.file, m.line) + " " + p.name);
+            }
+        if (first == nullptr || places.size() == 6)
+            return;
+        std::string list;
+        for (std::string const &p : places)
+            list += (list.empty() ? "" : ", ") + p;
+        error(first->file, first->line,
+              "the model's tables let " + std::to_string(places.size()) +
+                  " handle parameters be sent empty, not 6" + (list.empty() ? "" : ": " + list));
+    }
+
     std::vector<Description> &run_;
     Diagnostics &diag_;
     std::map<std::string, ClassDesc *> classes_;
     TypeScope runScope_;  // the built-in types and every class of the run
     std::map<ClassDesc const *, std::vector<Decl>> decls_;
     std::map<std::string, Description *> fileOf_;
+    std::map<std::string, ClassDesc const *> argFiles_;  // description file: the class whose argfile it has
     std::set<std::string> cyclic_;
     std::set<std::string> sound_;  // every base described, no loop
 };

@@ -122,6 +122,7 @@ struct ClassDesc {
     std::string display;  // the name messages use
     Pattern pattern = Pattern::MODEL;
     std::string argFile;  // the argument file's short name, where the class has one
+    int argFileLine = 0;
     std::vector<Base> bases;
     // The ORB's proxy base named as the first, virtual base of a model
     // class (Item): not a described class, so not among bases.
@@ -148,6 +149,12 @@ struct ClassDesc {
 struct Description {
     std::string file;
     bool primary = true;  // named on the command line, not found on the search path
+    // Where the model pattern puts this description's files: `folder`
+    // below the output folder (empty: in it), and `include` the folder as
+    // the generated code includes them ("model/levels"; empty: the output
+    // prefix). Set by the command line, not by the text.
+    std::string folder;
+    std::string include;
     std::vector<TypeDecl> types;
     std::vector<ClassDesc> classes;
 };

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "stubgen/typetext.h"
+
 namespace stubgen {
 namespace {
 
@@ -79,6 +81,14 @@ void dump(Description const &description, std::ostream &out) {
         out << "  pattern " << (c.pattern == Pattern::SERVICE ? "service" : "model") << '\n';
         if (!c.argFile.empty())
             out << "  argfile " << c.argFile << '\n';
+        if (!c.header.empty())
+            out << "  header " << c.header << '\n';
+        if (c.sizeLine)
+            out << "  size " << c.size << '\n';
+        if (c.completeLine)
+            out << "  complete\n";
+        if (c.directOrbProxy)
+            out << "  base virtual ORB_proxy\n";
         for (Base const &b : c.bases)
             out << "  base " << (b.isVirtual ? "virtual " : "") << b.name << '\n';
         if (c.lastCreatedLine)
@@ -91,6 +101,8 @@ void dump(Description const &description, std::ostream &out) {
             out << "  attr " << i + 1 << ' ' << c.attrs[i].type.text;
             if (!c.attrs[i].name.empty())
                 out << ' ' << c.attrs[i].name;
+            else if (c.pattern == Pattern::MODEL && !accessorName(c.attrs[i]).empty())
+                out << " accessor=" << accessorName(c.attrs[i]);
             out << '\n';
         }
         // Methods and members interleaved as written: that order is the

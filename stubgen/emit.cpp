@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "stubgen/diagnostics.h"
+#include "stubgen/modelemit.h"
 #include "stubgen/servicetpl.h"
 #include "stubgen/slots.h"
 
@@ -238,8 +239,10 @@ private:
     void error(std::string const &file, int line, std::string const &message) { diag_.error(file, line, message); }
 
     void walk(ClassDesc const &c) {
+        if (!c.header.empty())
+            return;  // written by hand: only a base
         if (c.pattern != Pattern::SERVICE) {
-            error(c.file, c.line, "class " + c.name + ": the model pattern is not generated yet");
+            error(c.file, c.line, "class " + c.name + ": a description of service classes holds service classes only");
             return;
         }
         if (c.bases.size() > 1 || (c.bases.size() == 1 && c.bases[0].isVirtual)) {
@@ -455,14 +458,13 @@ bool current(fs::path const &path, std::string &text) {
 
 bool generate(Description const &description, std::vector<Description> const &run, std::string const &prefix,
               std::map<std::string, std::string> &files, Diagnostics &diag) {
-    bool service = false;
+    if (isModel(description))
+        return generateModel(description, run, prefix, files, diag);
+    bool written = false;  // a class written by hand gives nothing
     for (ClassDesc const &c : description.classes)
-        service = service || c.pattern == Pattern::SERVICE;
-    if (!service && !description.classes.empty()) {
-        ClassDesc const &c = description.classes.front();
-        diag.error(c.file, c.line, "class " + c.name + ": the model pattern is not generated yet");
-        return false;
-    }
+        written = written || c.header.empty();
+    if (!written)
+        return true;
     ServiceWalk walk(description, run, prefix, diag);
     return walk.generate(files);
 }
@@ -476,14 +478,21 @@ bool emitRun(std::vector<Description> const &run, std::string const &folder, std
         diag.error(folder, 0, "cannot make the folder: " + ec.message());
         return false;
     }
+    std::vector<std::map<std::string, std::string>> all;
     for (Description const &d : run) {
         if (!d.primary)
             continue;
         std::map<std::string, std::string> files;
-        if (!generate(d, run, prefix, files, diag))
-            continue;
+        if (generate(d, run, prefix, files, diag))
+            all.push_back(std::move(files));
+    }
+    std::map<std::string, std::string> once;
+    if (generateModelRun(run, prefix, once, diag))
+        all.push_back(std::move(once));
+    for (auto const &files : all) {
         for (auto const &f : files) {
             fs::path path = fs::path(folder) / f.first;
+            fs::create_directories(path.parent_path(), ec);
             std::string old;
             if (current(path, old) && old == f.second)
                 continue;  // unchanged: its users are not rebuilt

@@ -168,8 +168,10 @@ void Reader::line(std::string const &keyword, std::string const &rest) {
             fail("argfile needs one file name");
         else if (!c->argFile.empty())
             fail("argfile given twice");
-        else
+        else {
             c->argFile = rest;
+            c->argFileLine = line_;
+        }
     } else if (keyword == "size") {
         unsigned long n = 0;
         if (!parseIndex(rest, n) || n == 0)

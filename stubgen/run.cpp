@@ -20,13 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 
 char const USAGE[] =
-    "usage: vy_stubgen (--check | --dump | -o DIR [--prefix PATH]) [-I DIR]... FILE.cls...\n"
+    "usage: vy_stubgen (--check | --dump | -o DIR [--prefix PATH] [--root DIR]) [-I DIR[=PATH]]... FILE.cls...\n"
     "  --check        read and check the descriptions\n"
     "  --dump         check, then print their model in a normalised form\n"
     "  -o DIR         check, then write the generated code into DIR\n"
     "  --prefix PATH  DIR as the generated code includes it (\"orb\" for \"orb/broker.h\");\n"
     "                 the last name of DIR unless given\n"
-    "  -I DIR         read the .cls files of DIR as well, for bases and their types\n";
+    "  --root DIR     model: each description's folder below DIR is kept below the output folder\n"
+    "                 (model/levels/config.cls with --root model gives DIR/levels/config.h)\n"
+    "  -I DIR         read the .cls files of DIR as well, for bases and their types\n"
+    "  -I DIR=PATH    the same; the generated code includes their headers as PATH/stem.h\n";
 
 // The whole file, or false with the reason. A directory or an I/O error is
 // as unreadable as a missing file.
@@ -72,6 +75,8 @@ bool readAndCheck(std::vector<Source> const &sources, Diagnostics &diag, std::ve
         Description d;
         reader.read(s.file, s.text, d);
         d.primary = s.primary;
+        d.folder = s.folder;
+        d.include = s.include;
         run.push_back(std::move(d));
     }
     checkRun(run, diag);
@@ -106,6 +111,8 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
     std::string folder;
     std::string prefix;
     bool prefixGiven = false;
+    std::string root;
+    bool rootGiven = false;
     std::vector<std::string> files;
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -134,6 +141,13 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
             }
             prefix = args[i];
             prefixGiven = true;
+        } else if (a == "--root") {
+            if (++i == args.size() || args[i].empty()) {
+                err << "vy_stubgen: --root needs a folder\n" << USAGE;
+                return 1;
+            }
+            root = args[i];
+            rootGiven = true;
         } else if (a == "-I") {
             if (++i == args.size()) {
                 err << "vy_stubgen: -I needs a folder\n" << USAGE;
@@ -153,10 +167,12 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
         err << USAGE;
         return 1;
     }
-    if (prefixGiven && mode != EMIT) {
-        err << "vy_stubgen: --prefix goes with -o\n" << USAGE;
+    if ((prefixGiven || rootGiven) && mode != EMIT) {
+        err << "vy_stubgen: " << (prefixGiven ? "--prefix" : "--root") << " goes with -o\n" << USAGE;
         return 1;
     }
+    if (mode == EMIT && !prefixGiven)
+        prefix = lastName(folder);
     Diagnostics diag(err);
     std::vector<Source> sources;
     std::vector<std::string> named;
@@ -168,14 +184,35 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
             diag.error(f, 0, "cannot be read: " + why);
             continue;
         }
+        if (rootGiven) {
+            // The description's folder below the root, kept below the output.
+            std::error_code ec;
+            fs::path rel = fs::relative(fs::path(f).parent_path().empty() ? fs::path(".") : fs::path(f).parent_path(),
+                                        root, ec);
+            std::string sub = ec ? std::string("..") : rel.lexically_normal().generic_string();
+            if (sub == ".")
+                sub.clear();
+            if (sub == ".." || sub.compare(0, 3, "../") == 0) {
+                diag.error(f, 0, "is not below the root " + root);
+                continue;
+            }
+            s.folder = sub;
+            s.include = sub.empty() ? prefix : prefix.empty() ? sub : prefix + "/" + sub;
+        }
         named.push_back(sameFile(f));
         sources.push_back(std::move(s));
     }
-    for (std::string const &folder : folders) {
+    for (std::string dir : folders) {
+        std::string include;
+        std::size_t equals = dir.find('=');
+        if (equals != std::string::npos) {
+            include = dir.substr(equals + 1);
+            dir = dir.substr(0, equals);
+        }
         std::error_code ec;
-        fs::directory_iterator it(folder, ec), end;
+        fs::directory_iterator it(dir, ec), end;
         if (ec) {
-            diag.error(folder, 0, "cannot list the folder: " + ec.message());
+            diag.error(dir, 0, "cannot list the folder: " + ec.message());
             continue;
         }
         std::vector<std::string> found;
@@ -187,7 +224,7 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
                 found.push_back(p.string());
         }
         if (ec)
-            diag.error(folder, 0, "cannot list the folder: " + ec.message());
+            diag.error(dir, 0, "cannot list the folder: " + ec.message());
         std::sort(found.begin(), found.end());  // one order on every file system
         for (std::string const &f : found) {
             std::string canonical = sameFile(f);
@@ -196,6 +233,7 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
             Source s;
             s.file = f;
             s.primary = false;
+            s.include = include;
             std::string why;
             if (!slurp(f, s.text, why)) {
                 diag.error(f, 0, "cannot be read: " + why);
@@ -207,11 +245,8 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
     }
     if (diag.count() > 0)
         return 1;
-    if (mode == EMIT) {
-        if (!prefixGiven)
-            prefix = lastName(folder);
+    if (mode == EMIT)
         return emit(sources, folder, prefix, err);
-    }
     return process(sources, mode == DUMP ? Mode::DUMP : Mode::CHECK, out, err);
 }
 

@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stubgen {
@@ -10,9 +11,15 @@ namespace stubgen {
 // not primary came from the search path: it lends its classes as bases and
 // its types to their heirs, and is checked, but not dumped or generated.
 struct Source {
+    Source() {}
+    Source(std::string f, std::string t, bool p = true) : file(std::move(f)), text(std::move(t)), primary(p) {}
+
     std::string file;
     std::string text;
     bool primary = true;
+    // The model pattern's layout of its files (Description::folder, include).
+    std::string folder;
+    std::string include;
 };
 
 enum class Mode { CHECK, DUMP };

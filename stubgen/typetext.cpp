@@ -262,3 +262,25 @@ bool parseDeclaration(std::string const &text, std::size_t at, Declaration &decl
 }
 
 }  // namespace stubgen
+
+namespace stubgen {
+
+std::string accessorName(Attr const &attr) {
+    if (!attr.name.empty())
+        return attr.name;
+    TypeRef const &t = attr.type.args.empty() ? attr.type : attr.type.args[0];
+    std::string base = t.base;
+    std::size_t colons = base.rfind("::");
+    if (colons != std::string::npos)
+        base = base.substr(colons + 2);
+    std::size_t blank = base.rfind(' ');  // "unsigned int"
+    if (blank != std::string::npos)
+        base = base.substr(blank + 1);
+    if (isTypeKeyword(base))
+        return "";  // a scalar names no accessor: the attribute needs a name
+    if (!base.empty() && base[0] >= 'A' && base[0] <= 'Z')
+        base[0] = static_cast<char>(base[0] - 'A' + 'a');
+    return attr.type.args.empty() ? base : base + "List";
+}
+
+}  // namespace stubgen

@@ -39,3 +39,12 @@ struct Declaration {
 bool parseDeclaration(std::string const &text, std::size_t at, Declaration &decl, std::string &why);
 
 }  // namespace stubgen
+
+namespace stubgen {
+
+// The name of a cached attribute's accessor in the proxy: the attribute's
+// own name, else made from its type ("Corporate" corporate(),
+// "ORB_Sequence<Phase>" phaseList(), "LinkObject::LinkStatus" linkStatus()).
+std::string accessorName(Attr const &attr);
+
+}  // namespace stubgen

@@ -2,6 +2,10 @@
 
 #include "orb/admin.h"
 #include "orb/implementation.h"
+#include "orb/objcache.h"
+#include "orb/object.h"
+#include "orb/proxy.h"
+#include "orb/registry.h"
 #include "environ/ubenv.h"
 #include "environ/vyvar.h"
 #include "ipc/tracelog.h"
@@ -27,6 +31,22 @@ struct Argv {
     std::vector<char *> pointers;
     int argc;
     char **argv() { return pointers.data(); }
+};
+
+// A proxy that caches a reference, as a generated one caches handles; it
+// counts its destruction.
+class CachingProxy : public virtual ORB_proxy {
+public:
+    CachingProxy(uint32_t serial, int &gone) : gone_(gone) {
+        _init(OBID(0x00730000u + serial, 0x7f000001u, 0x5f200000u, "OiCaching", 0x00070001u, 0), NOT_LOADED);
+    }
+    ~CachingProxy() override { ++gone_; }
+    void _clearCache() override { cached = ORB_object(); }
+
+    ORB_object cached;
+
+private:
+    int &gone_;
 };
 
 class OrbInitTest : public ::testing::Test {
@@ -97,4 +117,31 @@ TEST_F(OrbInitTest, LoggerKeyIsFoundOnceAndKept) {
     Argv third{"vyenv"};
     ASSERT_EQ(0, ORB_init(third.argc, third.argv()));
     EXPECT_STREQ("k1", ORB_loggerKey());
+}
+
+// Cached references in a cycle (two proxies holding each other, one
+// holding itself) never reach a count of 0: closing the ORB clears every
+// cache, so they go; a proxy still held outside only loses its cache.
+TEST_F(OrbInitTest, CloseBreaksTheCyclesOfCachedReferences) {
+    int gone = 0;
+    CachingProxy *held = new CachingProxy(3, gone);
+    ORB_object keep(held);
+    {
+        CachingProxy *a = new CachingProxy(1, gone);
+        CachingProxy *b = new CachingProxy(2, gone);
+        CachingProxy *self = new CachingProxy(4, gone);
+        a->cached = b;
+        b->cached = a;
+        self->cached = self;
+        held->cached = a;
+    }
+    ASSERT_EQ(0, gone);
+    ORB_close();
+    EXPECT_EQ(3, gone);
+    EXPECT_TRUE(held->cached.isNil());
+    EXPECT_EQ(held, ORB_proxyTable().find(held->identity()));
+    for (uint32_t serial : {1u, 2u, 4u})
+        EXPECT_EQ(nullptr, ORB_proxyTable().find(OBID(0x00730000u + serial, 0x7f000001u, 0x5f200000u, "OiCaching",
+                                                      0x00070001u, 0)));
+    EXPECT_EQ(0, guard.count());
 }

@@ -101,7 +101,8 @@ PxGauge_proxy *gaugeOf(ORB_object const &object) {
 class ProxyBase : public HandlerTest {};
 
 // What an attribute access reports around the fetch: the deleted object's
-// two messages before it, and 120010 only when nothing at all was said.
+// two messages before it, and 120010 when the load failed and said nothing
+// of its own, whatever older messages are pending.
 TEST_F(ProxyBase, EnsureLoadedReportsAroundTheFetch) {
     int const NONE = 0;
     struct {
@@ -118,8 +119,15 @@ TEST_F(ProxyBase, EnsureLoadedReportsAroundTheFetch) {
          {ORB_MSG_NOT_LOADED}},
         {"fails with its own report", ORB_proxy::NOT_LOADED, NONE, ORB_proxy::NOT_LOADED, ORB_MSG_NO_CONNECTION,
          ORB_proxy::NOT_LOADED, {ORB_MSG_NO_CONNECTION}},
-        {"a message from before counts too", ORB_proxy::NOT_LOADED, ORB_MSG_STILL_WAITING,
-         ORB_proxy::NOT_LOADED, NONE, ORB_proxy::NOT_LOADED, {ORB_MSG_STILL_WAITING}},
+        {"a message from before does not explain the failure", ORB_proxy::NOT_LOADED, ORB_MSG_STILL_WAITING,
+         ORB_proxy::NOT_LOADED, NONE, ORB_proxy::NOT_LOADED, {ORB_MSG_STILL_WAITING, ORB_MSG_NOT_LOADED}},
+        {"a message from before, and the load's own", ORB_proxy::NOT_LOADED, ORB_MSG_STILL_WAITING,
+         ORB_proxy::NOT_LOADED, ORB_MSG_NO_CONNECTION, ORB_proxy::NOT_LOADED,
+         {ORB_MSG_STILL_WAITING, ORB_MSG_NO_CONNECTION}},
+        {"a message from before, and the load succeeds", ORB_proxy::NOT_LOADED, ORB_MSG_STILL_WAITING,
+         ORB_proxy::LOADED, NONE, ORB_proxy::LOADED, {ORB_MSG_STILL_WAITING}},
+        {"deleted, and the fetch fails silently", ORB_proxy::DELETED, NONE, ORB_proxy::DELETED, NONE,
+         ORB_proxy::DELETED, {ORB_MSG_OBJECT_DELETED, ORB_MSG_BAD_IDENTITY}},
         {"deleted, and the fetch fails", ORB_proxy::DELETED, NONE, ORB_proxy::DELETED, ORB_MSG_NO_CONNECTION,
          ORB_proxy::DELETED, {ORB_MSG_OBJECT_DELETED, ORB_MSG_BAD_IDENTITY, ORB_MSG_NO_CONNECTION}},
         {"deleted, and the server knows it again", ORB_proxy::DELETED, NONE, ORB_proxy::LOADED, NONE,
@@ -306,6 +314,10 @@ TEST_F(ProxyBase, HandleReadingTakesItsImageAlong) {
         if (c.state == NO_PROXY) {
             EXPECT_TRUE(held.isNil());
             EXPECT_EQ(nullptr, typed);
+            // Nothing made for the read is left in the table unheld.
+            if (!id.isNil()) {
+                EXPECT_EQ(nullptr, ORB_proxyTable().find(id));
+            }
             continue;
         }
         ASSERT_FALSE(held.isNil());
@@ -314,6 +326,19 @@ TEST_F(ProxyBase, HandleReadingTakesItsImageAlong) {
         EXPECT_EQ(c.state, gauge->loadState());
         EXPECT_EQ(c.level, gauge->level);
     }
+}
+
+// A proxy of another class that someone holds already is left as it is.
+TEST_F(ProxyBase, HandleReadingLeavesAHeldProxyOfAnotherClass) {
+    OBID const id = identity(60, "PxOther");
+    ORB_object other(id);
+    ASSERT_FALSE(other.isNil());
+    DecodeStream in(obidBytes(id));
+    ORB_object held;
+    void *typed = nullptr;
+    ASSERT_EQ(0, ORB_readHandle(in, gaugeClass, held, typed));
+    EXPECT_TRUE(held.isNil());
+    EXPECT_EQ(other.proxy(), ORB_proxyTable().find(id));
 }
 
 // The untyped handle travels both ways; a handle whose identity cannot be

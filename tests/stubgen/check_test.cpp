@@ -256,20 +256,20 @@ TEST(StubgenChecks, SoundDescriptionsPass) {
          nullptr},
         {"two classes in one file",
          "class C\nmethod 0 _packObject()\nmethod 1 D other()\nclass D : C\nkey D_key\ndisplay D_class\n"
-         "method 0 _packObject()\n",
+         "argfile ox\nmethod 0 _packObject()\n",
          nullptr},
         {"a declared handle of a class of the run", "handle Base\nclass C\nmethod 0 _packObject()\nmethod 1 Base b()\n",
          BASE},
         {"an empty table but index 0", "class C\nmethod 0 _packObject()\n", nullptr},
         {"the model's root and a level with two bases over a shared virtual one",
-         "class RepositoryObject\nargfile orepositobj\nhandle Corporate\nattr String name\nattr Corporate corporate\n"
+         "class RepositoryObject\nhandle Corporate\nattr String name\nattr Corporate corporate\n"
          "method 0 _packObject()\nmethod 1 int lockForWrite(String const & reason) virtual\n"
          "method 2 int lockForRead(String const & reason) virtual\nmethod 3 int unlock() virtual\n"
          "class ControlledObject : RepositoryObject\nmethod 0 _packObject()\n"
          "class CustomLevelVersion : virtual ControlledObject\n"
          "method 0 _packObject()\nmethod 1 int copy(ConfigVersion const & version) virtual\n"
          "class Version : virtual ControlledObject\nmethod 0 _packObject()\nmethod 1 int freeze(String const & c) virtual\n"
-         "class ConfigVersion : CustomLevelVersion, Version\nenum LinkObject::LinkStatus\n"
+         "class ConfigVersion : CustomLevelVersion, Version\nargfile ox\nenum LinkObject::LinkStatus\n"
          "attr ConfigVersion previous\nmethod 0 _packObject()\n"
          "method 1 int freezeStub(String const & comments) client\n"
          "member int freeze(String const & comments) replaces\n"

@@ -124,7 +124,8 @@ TEST(StubgenEmit, RefusesWhatThePatternCannotWrite) {
         char const *text;
         char const *expected;
     } cases[] = {
-        {"class C\nmethod 0 _packObject()\n", "x.cls:1: class C: the model pattern is not generated yet"},
+        {"class C\ntype Gadget\nmethod 0 _packObject()\nmethod 1 Gadget g()\n",
+         "x.cls:4: type Gadget: no header of the ORB or the model declares it"},
         {"class C\npattern service\ntype Gadget\nmethod 0 _packObject()\nmethod 1 Gadget g()\n",
          "x.cls:3: type Gadget: no header of the ORB declares it; give it as a typedef"},
         {"class C\npattern service\nenum Mode = int\nmethod 0 _packObject()\nmethod 1 int f(Mode m)\n",

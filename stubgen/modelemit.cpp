@@ -1,0 +1,649 @@
+#include "stubgen/modelemit.h"
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "stubgen/diagnostics.h"
+#include "stubgen/modeltpl.h"
+#include "stubgen/slots.h"
+#include "stubgen/types.h"
+#include "stubgen/typetext.h"
+
+namespace stubgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string stemOf(std::string const &file) { return fs::path(file).stem().string(); }
+std::string nameOf(std::string const &file) { return fs::path(file).filename().string(); }
+std::string join(std::string const &folder, std::string const &name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+std::string spell(TypeRef const &t) {
+    std::string s = t.base;
+    if (!t.args.empty()) {
+        s += '<';
+        for (std::size_t i = 0; i < t.args.size(); ++i)
+            s += (i ? ", " : "") + spell(t.args[i]);
+        s += '>';
+    }
+    if (t.isConst)
+        s += " const";
+    if (t.isPointer)
+        s += " *";
+    if (t.isRef)
+        s += " &";
+    return s;
+}
+
+TypeRef bare(TypeRef t) {
+    t.isConst = false;
+    t.isRef = false;
+    return t;
+}
+
+std::string valueType(TypeRef const &t) { return spell(bare(t)); }
+
+std::string declare(TypeRef const &type, std::string const &name) {
+    std::string s = spell(type);
+    char last = s.empty() ? ' ' : s.back();
+    return last == '&' || last == '*' ? s + name : s + " " + name;
+}
+
+std::string paramList(std::vector<Param> const &params) {
+    std::string s;
+    for (std::size_t i = 0; i < params.size(); ++i)
+        s += (i ? ", " : "") + declare(params[i].type, params[i].name);
+    return s;
+}
+
+std::string quoted(std::string const &text) {
+    std::string s = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            s += '\\';
+        s += c;
+    }
+    return s + "\"";
+}
+
+std::string lowerFirst(std::string s) {
+    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z')
+        s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+}
+
+model::ValueHeader const *valueHeader(std::string const &base) {
+    for (int i = 0; i < model::VALUE_HEADER_COUNT; ++i)
+        if (base == model::VALUE_HEADERS[i].type)
+            return &model::VALUE_HEADERS[i];
+    return nullptr;
+}
+
+void addHeaders(std::set<std::string> &into, char const *headers) {
+    std::istringstream words(headers);
+    std::string h;
+    while (words >> h)
+        into.insert(h);
+}
+
+std::string includeLines(std::set<std::string> const &headers) {
+    std::string s;
+    for (std::string const &h : headers)
+        s += "#include \"" + h + "\"\n";
+    return s;
+}
+
+bool isModelClass(ClassDesc const &c) { return c.pattern == Pattern::MODEL && c.header.empty(); }
+
+// What the model pattern knows of the whole run: every class, the file of
+// each, and the types each class may use.
+class RunIndex {
+public:
+    RunIndex(std::vector<Description> const &run, std::string const &prefix) : run_(run), prefix_(prefix) {
+        for (Description const &d : run)
+            for (ClassDesc const &c : d.classes) {
+                classes_[c.name] = &c;
+                fileOf_[c.name] = &d;
+                scope_.addClass(c.name);
+            }
+        for (Description const &d : run)
+            for (TypeDecl const &t : d.types)
+                if (t.kind == TypeDecl::ENUM)
+                    enums_.insert(t.name);
+    }
+
+    ClassDesc const *find(std::string const &name) const {
+        auto it = classes_.find(name);
+        return it == classes_.end() ? nullptr : it->second;
+    }
+    Description const &fileOf(ClassDesc const &c) const { return *fileOf_.at(c.name); }
+    std::string includeOf(Description const &d) const { return d.include.empty() ? prefix_ : d.include; }
+    std::string headerOf(ClassDesc const &c) const {
+        if (!c.header.empty())
+            return c.header;
+        Description const &d = fileOf(c);
+        return join(includeOf(d), stemOf(d.file) + ".h");
+    }
+    std::string argHeaderOf(ClassDesc const &c) const { return join(includeOf(fileOf(c)), c.argFile + ".h"); }
+    std::string handles() const { return join(prefix_, "handles.h"); }
+    bool isEnum(std::string const &name) const { return enums_.count(name) != 0; }
+
+    // The types a class may use: its own file's, its ancestors' files' and
+    // the nested types of every class, as the checks know them.
+    void scopeFor(ClassDesc const &c, TypeScope &scope) const {
+        Description const &own = fileOf(c);
+        for (TypeDecl const &t : own.types)
+            scope.declare(t);
+        std::set<std::string> seen{c.name};
+        std::vector<std::string> todo;
+        for (Base const &b : c.bases)
+            todo.push_back(b.name);
+        while (!todo.empty()) {
+            std::string n = todo.back();
+            todo.pop_back();
+            ClassDesc const *a = find(n);
+            if (a == nullptr || !seen.insert(n).second)
+                continue;
+            Description const &file = fileOf(*a);
+            if (&file != &own)
+                for (TypeDecl const &t : file.types)
+                    scope.declare(t);
+            for (Base const &b : a->bases)
+                todo.push_back(b.name);
+        }
+        for (Description const &d : run_)
+            for (TypeDecl const &t : d.types) {
+                std::size_t colons = t.name.find("::");
+                if (colons != std::string::npos && &d != &own && find(t.name.substr(0, colons)) != nullptr)
+                    scope.declare(t);
+            }
+    }
+
+    TypeScope const &runScope() const { return scope_; }
+
+private:
+    std::vector<Description> const &run_;
+    std::string prefix_;
+    std::map<std::string, ClassDesc const *> classes_;   // borrowed
+    std::map<std::string, Description const *> fileOf_;  // borrowed
+    std::set<std::string> enums_;
+    TypeScope scope_;
+};
+
+// The walk of the model pattern over one description.
+class ModelWalk {
+public:
+    ModelWalk(Description const &d, RunIndex const &index, Diagnostics &diag) : d_(d), index_(index), diag_(diag) {}
+
+    bool generate(std::map<std::string, std::string> &files) {
+        int before = diag_.count();
+        std::string stem = stemOf(d_.file);
+        std::string file = nameOf(d_.file);
+        headerIncludes_.insert(index_.handles());
+        headerIncludes_.insert("orb/stub.h");
+        sourceIncludes_.insert("orb/classdesc.h");
+        sourceIncludes_.insert("orb/object.h");
+        for (ClassDesc const &c : d_.classes) {
+            if (!c.header.empty())
+                continue;  // written by hand: only a base
+            if (c.pattern != Pattern::MODEL) {
+                error(c.file, c.line, "class " + c.name + ": a description of the model holds model classes only");
+                continue;
+            }
+            walk(c);
+            if (!c.argFile.empty()) {
+                std::string self = join(index_.includeOf(d_), c.argFile + ".h");
+                Slots slots = {{"file", file},
+                               {"handles", index_.handles()},
+                               {"name", c.name},
+                               {"self", self},
+                               {"classheader", index_.headerOf(c)}};
+                files[join(d_.folder, c.argFile + ".h")] = fill(model::ARG_HEADER, slots);
+                files[join(d_.folder, c.argFile + ".cpp")] = fill(model::ARG_SOURCE, slots);
+            }
+        }
+        if (diag_.count() != before)
+            return false;
+        if (headerBody_.empty())
+            return true;  // a description of classes written by hand
+        std::string self = join(index_.includeOf(d_), stem + ".h");
+        for (std::string const &h : headerIncludes_)
+            sourceIncludes_.erase(h);
+        sourceIncludes_.erase(self);
+        files[join(d_.folder, stem + ".h")] =
+            fill(model::HEADER_TOP, {{"file", file}, {"includes", includeLines(headerIncludes_)}}) + headerBody_;
+        files[join(d_.folder, stem + ".cpp")] =
+            fill(model::SOURCE_TOP, {{"file", file}, {"self", self}, {"includes", includeLines(sourceIncludes_)}}) +
+            sourceBody_;
+        return true;
+    }
+
+private:
+    void error(std::string const &file, int line, std::string const &message) { diag_.error(file, line, message); }
+
+    // Notes the header a type used in the proxy's declarations needs: a
+    // handle is in the handles header, a value type in the ORB's or the
+    // model's own, a typedef of a description in the handles header of
+    // its run.
+    void use(ClassDesc const &c, int line, TypeRef const &type, TypeScope const &scope, int depth = 0) {
+        for (TypeRef const &a : type.args)
+            use(c, line, a, scope, depth);
+        std::string const &base = type.base;
+        Kind kind;
+        std::string unknown;
+        if (!scope.lookup(bare(type), kind, unknown)) {
+            error(c.file, line, "type " + unknown + ": not known to the class");
+            return;
+        }
+        if (index_.find(base) != nullptr || base.find("::") != std::string::npos || index_.isEnum(base))
+            return;
+        if (model::ValueHeader const *v = valueHeader(base)) {
+            addHeaders(headerIncludes_, v->headers);
+            return;
+        }
+        std::string canon = scope.canonical(bare(type));
+        if (canon == spell(bare(type)) || depth > 8) {
+            // Scalars stand alone; any other value type needs a header.
+            if (kind == Kind::INT || kind == Kind::SCALAR || kind == Kind::VOID)
+                return;
+            error(c.file, line, "type " + base + ": no header of the ORB or the model declares it");
+            return;
+        }
+        TypeRef target;
+        std::string why;
+        if (parseType(canon, target, why))
+            use(c, line, target, scope, depth + 1);
+    }
+
+    // The argument object of a parameter or a result, over its value.
+    std::string maker(TypeRef const &type, bool result, Param const *param, TypeScope const &scope) {
+        std::string mode = result || (param != nullptr && param->direction == Direction::OUT) ? "2" : "1";
+        std::string value = result ? "result" : param->name;
+        TypeRef v = bare(type);
+        std::string canon = scope.canonical(v);
+        std::string arg;
+        ClassDesc const *cls = v.args.empty() ? index_.find(v.base) : nullptr;
+        if (cls != nullptr && !v.isPointer) {
+            bool own = isModelClass(*cls) && !cls->argFile.empty();
+            sourceIncludes_.insert(own ? index_.argHeaderOf(*cls) : index_.headerOf(*cls));
+            std::string klass = own ? "ORB_" + cls->name + "Arg" : "ORB_ObjArg<" + cls->name + ">";
+            if (mode == "2")
+                arg = klass + "(2)";
+            else
+                arg = klass + "(1, " + (own ? "" : "nullptr, ") + quoted(param->name) + ", " +
+                      (param->mayBeNil ? "0" : "1") + ")";
+        } else if (v.base == "ORB_Sequence" && v.args.size() == 1) {
+            TypeRef const &e = v.args[0];
+            ClassDesc const *elem = e.args.empty() ? index_.find(e.base) : nullptr;
+            std::string ecanon = scope.canonical(bare(e));
+            if (elem != nullptr && isModelClass(*elem) && !elem->argFile.empty()) {
+                sourceIncludes_.insert(index_.argHeaderOf(*elem));
+                arg = "ORB_" + elem->name + "SeqArg(" + mode + ")";
+            } else if (ecanon == "String") {
+                arg = "ORB_StringSeqArg(" + mode + ")";
+            } else if (ecanon == "int") {
+                arg = "ORB_IntSeqArg(" + mode + ")";
+            } else {
+                arg = "ORB_Arg<" + spell(v) + ">(" + mode + ")";
+            }
+        } else if (index_.isEnum(v.base)) {
+            arg = "ORB_Arg<" + spell(v) + ">(" + mode + ")";
+        } else if (canon == "int") {
+            arg = "ORB_IntArg(" + mode + ")";
+        } else if (canon == "String") {
+            arg = "ORB_StringArg(" + mode + ")";
+        } else {
+            arg = "ORB_Arg<" + spell(v) + ">(" + mode + ")";
+        }
+        return "ORB_over(" + arg + ", " + value + ")";
+    }
+
+    // What a failed call or a missing operation returns, by result kind
+    // unless fail= says.
+    std::string failValue(TypeRef const &type, std::string const &given, TypeScope const &scope) {
+        std::string local = valueType(type);
+        if (!given.empty())
+            return given;
+        Kind kind = Kind::VALUE;
+        std::string unknown;
+        scope.lookup(bare(type), kind, unknown);
+        if (kind == Kind::INT)
+            return index_.isEnum(type.base) ? "static_cast<" + local + ">(-1)" : "-1";
+        if (kind == Kind::SCALAR)
+            return "static_cast<" + local + ">(0)";
+        return local + "()";
+    }
+
+    // Whether the slot a declaration republishes is virtual in the base
+    // that declares it (every member is).
+    bool baseSlotVirtual(std::string const &owner, std::string const &name) const {
+        ClassDesc const *b = index_.find(owner);
+        if (b == nullptr)
+            return false;
+        if (!b->header.empty() || b->pattern == Pattern::SERVICE)
+            return true;
+        for (Member const &m : b->members)
+            if (m.name == name)
+                return true;
+        for (Method const &m : b->methods)
+            if (m.cppName == name && (m.isVirtual || m.replaces))
+                return true;
+        return false;
+    }
+
+    void walk(ClassDesc const &c) {
+        TypeScope scope(&index_.runScope());
+        index_.scopeFor(c, scope);
+        std::string var = lowerFirst(c.name);
+        std::vector<std::string> castParts;
+        std::string bases;
+        std::string unpack;
+        std::string clearBases;
+        if (c.bases.empty() || c.directOrbProxy) {
+            bases = c.bases.empty() ? "public virtual RTTI, public virtual RefCounted, public virtual ORB_proxy"
+                                    : "public virtual ORB_proxy";
+            castParts.push_back("ORB_proxy::_castTo(t)");
+            unpack += "    ORB_unpackBase(*this, in);\n";
+            clearBases += "    ORB_proxy::_clearCache();\n";
+        }
+        for (Base const &b : c.bases) {
+            ClassDesc const *base = index_.find(b.name);
+            if (base == nullptr)
+                continue;  // the checks said so
+            if (base->pattern != Pattern::MODEL && base->header.empty()) {
+                error(c.file, b.line,
+                      "class " + c.name + ": base " + b.name + " is a service class; a model class derives from model "
+                                                              "classes and classes written by hand");
+                continue;
+            }
+            std::string proxy = b.name + "_proxy";
+            bases += std::string(bases.empty() ? "" : ", ") + (b.isVirtual ? "public virtual " : "public ") + proxy;
+            headerIncludes_.insert(index_.headerOf(*base));
+            castParts.push_back(proxy + "::_castTo(t)");
+            if (b.isVirtual)
+                unpack += "    if (ORB_firstVisit(in, static_cast<" + proxy + " *>(this)))\n        " + proxy +
+                          "::_unpackObject(in);\n";
+            else
+                unpack += "    " + proxy + "::_unpackObject(in);\n";
+            clearBases += "    " + proxy + "::_clearCache();\n";
+        }
+        std::string cast;
+        if (castParts.size() == 1) {
+            cast = castParts[0];
+        } else if (castParts.size() <= 4) {
+            cast = "RTTI::_selectCast(t";
+            for (std::string const &p : castParts)
+                cast += ", " + p;
+            cast += ")";
+        } else {
+            error(c.file, c.line, "class " + c.name + ": a proxy asks at most four bases for its casts");
+            return;
+        }
+
+        // Cached attributes: fields, accessors, unpacking, clearing.
+        std::string fields;
+        std::string accessors;
+        std::string attrs;
+        std::string clear;
+        std::string accessorBodies;
+        for (Attr const &a : c.attrs) {
+            use(c, a.line, a.type, scope);
+            std::string name = accessorName(a);
+            std::string type = valueType(a.type);
+            std::string field = name + "_";
+            Kind kind = Kind::VALUE;
+            std::string unknown;
+            scope.lookup(a.type, kind, unknown);
+            bool scalar = kind == Kind::INT || kind == Kind::SCALAR;
+            std::string result = scalar ? type : type + " const &";
+            std::string gap = scalar ? " " : "";
+            fields += "    " + type + " " + field + "{};\n";
+            accessors += "    " + result + gap + name + "();\n";
+            accessorBodies += fill(model::ACCESSOR, {{"name", c.name}, {"result", result + gap}, {"accessor", name},
+                                                     {"field", field}});
+            if (index_.isEnum(a.type.base))
+                attrs += "    {\n        long wire = 0;  // stored only when it was read whole\n"
+                         "        in >> wire;\n        if (in.good())\n            " +
+                         field + " = static_cast<" + type + ">(wire);\n    }\n";
+            else
+                attrs += "    in >> " + field + ";\n";
+            clear += "    " + field + " = " + type + "();\n";
+        }
+        if (!accessors.empty())
+            accessors = "\n    // The cached attributes, loaded first when the proxy is not.\n" + accessors;
+
+        // Stubs and members in the order of the description.
+        std::map<int, std::string> operations;
+        std::string stubs;
+        for (Method const &m : c.methods) {
+            if (m.index == 0 || m.hand)
+                continue;
+            if (m.hasResult)
+                use(c, m.line, m.result, scope);
+            for (Param const &p : m.params)
+                use(c, m.line, p.type, scope);
+            bool hasResult = m.hasResult && m.result.base != "void";
+            std::string local = hasResult ? valueType(m.result) : "void";
+            std::string decl = local + " " + m.cppName + "(" + paramList(m.params) + ")";
+            if (m.replaces && baseSlotVirtual(m.replacedFrom, m.cppName))
+                operations[m.order] = "    // Republished: " + m.replacedFrom +
+                                      "'s slot, this class's name and index.\n    " + decl + " override;\n";
+            else
+                operations[m.order] = std::string("    ") + (m.isVirtual ? "virtual " : "") + decl + ";\n";
+            std::vector<std::string> makers;
+            if (hasResult)
+                makers.push_back(maker(m.result, true, nullptr, scope));
+            for (Param const &p : m.params)
+                makers.push_back(maker(p.type, false, &p, scope));
+            Slots slots = {{"name", c.name},
+                           {"cpp", m.cppName},
+                           {"params", paramList(m.params)},
+                           {"var", var},
+                           {"index", std::to_string(m.index)},
+                           {"flags", m.oneway ? "ORB_ONE_WAY" : "0"}};
+            std::string list;
+            if (!hasResult) {
+                for (std::string const &k : makers)
+                    list += ",\n             " + k;
+                slots["makers"] = list;
+                stubs += fill(model::STUB_VOID, slots);
+                continue;
+            }
+            for (std::size_t i = 0; i < makers.size(); ++i)
+                list += (i ? ",\n                    " : "") + makers[i];
+            slots["makers"] = list;
+            slots["local"] = local;
+            slots["fail"] = failValue(m.result, m.fail, scope);
+            stubs += fill(model::STUB_RESULT, slots);
+        }
+        std::string clientOps;
+        std::string members;
+        for (Member const &m : c.members) {
+            use(c, m.line, m.result, scope);
+            for (Param const &p : m.params)
+                use(c, m.line, p.type, scope);
+            std::string result = spell(m.result);
+            std::string params = paramList(m.params);
+            std::string konst = m.isConst ? " const" : "";
+            std::string decl = result + (result.back() == '&' || result.back() == '*' ? "" : " ") + m.name + "(" +
+                               params + ")" + konst;
+            operations[m.order] = "    // Written by hand in the client layer, which installs it.\n" +
+                                  (m.replaces && baseSlotVirtual(m.replacedFrom, m.name)
+                                       ? "    " + decl + " override;\n"
+                                       : "    virtual " + decl + ";\n");
+            std::string self = c.name + (m.isConst ? "_proxy const &self" : "_proxy &self");
+            clientOps += "    virtual " + result + (result.back() == '&' || result.back() == '*' ? "" : " ") + m.name +
+                         "(" + self + (params.empty() ? "" : ", " + params) + ")" + " = 0;\n";
+            std::string args;
+            for (Param const &p : m.params)
+                args += ", " + p.name;
+            std::string gap = result.back() == '&' || result.back() == '*' ? "" : " ";
+            Slots slots = {{"name", c.name}, {"member", m.name}, {"params", params}, {"const", konst},
+                           {"var", var},     {"args", args},     {"result", result + gap}};
+            if (m.result.base == "void" && !m.result.isPointer) {
+                members += fill(model::MEMBER_VOID, slots);
+                continue;
+            }
+            if (m.result.isRef) {
+                TypeRef v = bare(m.result);
+                slots["fail"] = "    static " + spell(v) + (m.result.isConst ? " const" : "") +
+                                " none{};  // a missing operation's answer\n    return none;\n";
+            } else {
+                slots["fail"] = "    return " + failValue(m.result, "", scope) + ";\n";
+            }
+            members += fill(model::MEMBER_RESULT, slots);
+        }
+        std::string ops;
+        for (auto const &o : operations)
+            ops += o.second;
+        std::string client;
+        if (!c.members.empty()) {
+            headerBody_ += fill(model::CLIENT, {{"name", c.name}, {"operations", clientOps}});
+            client = "\n    // The client layer's operations; null uninstalls them.\n    static void _installClient(" +
+                     c.name + "_client *client);\n";
+        }
+        headerBody_ += fill(model::PROXY, {{"name", c.name},
+                                           {"bases", bases},
+                                           {"accessors", accessors},
+                                           {"operations", ops},
+                                           {"client", client},
+                                           {"fields", fields}});
+
+        std::string entries;
+        for (Method const &m : c.methods)
+            entries += "    {" + quoted(m.signature) + ", " + std::to_string(m.index) + ", 0},\n";
+        sourceBody_ += fill(model::DESCRIPTOR, {{"name", c.name},
+                                                {"var", var},
+                                                {"display", c.display},
+                                                {"key", c.key},
+                                                {"count", std::to_string(c.methods.size())},
+                                                {"entries", entries}});
+        sourceBody_ += fill(model::HANDLE_BODY, {{"name", c.name}, {"var", var}});
+        sourceBody_ += fill(model::REGISTRATION, {{"name", c.name}});
+        sourceBody_ += fill(model::PROXY_BODY, {{"name", c.name},
+                                                {"var", var},
+                                                {"cast", cast},
+                                                {"unpack", unpack},
+                                                {"attrs", attrs},
+                                                {"clear", clear},
+                                                {"clearbases", clearBases}});
+        sourceBody_ += accessorBodies;
+        sourceBody_ += stubs;
+        if (!c.members.empty())
+            sourceBody_ += fill(model::CLIENT_BODY, {{"name", c.name}, {"var", var}});
+        sourceBody_ += members;
+    }
+
+    Description const &d_;
+    RunIndex const &index_;
+    Diagnostics &diag_;
+    std::set<std::string> headerIncludes_;
+    std::set<std::string> sourceIncludes_;
+    std::string headerBody_;
+    std::string sourceBody_;
+};
+
+}  // namespace
+
+bool isModel(Description const &description) {
+    for (ClassDesc const &c : description.classes)
+        if (c.pattern == Pattern::MODEL)
+            return true;
+    return false;
+}
+
+bool generateModel(Description const &description, std::vector<Description> const &run, std::string const &prefix,
+                   std::map<std::string, std::string> &files, Diagnostics &diag) {
+    RunIndex index(run, prefix);
+    ModelWalk walk(description, index, diag);
+    return walk.generate(files);
+}
+
+bool generateModelRun(std::vector<Description> const &run, std::string const &prefix,
+                      std::map<std::string, std::string> &files, Diagnostics &diag) {
+    int before = diag.count();
+    RunIndex index(run, prefix);
+    std::set<std::string> includes = {"orb/stub.h", "orb/obid.h", "base/string.h"};
+    std::string forward;
+    std::string handles;
+    std::map<std::string, std::pair<std::string, std::string>> typedefs;  // name: text, first file
+    std::set<std::string> all;
+    bool any = false;
+    for (Description const &d : run) {
+        if (!d.primary || !isModel(d))
+            continue;
+        for (TypeDecl const &t : d.types) {
+            if (t.kind == TypeDecl::HANDLE || t.name.find("::") != std::string::npos)
+                continue;
+            std::string text;
+            if (t.kind == TypeDecl::ENUM) {
+                text = "enum " + t.name + " : " + (t.wire.empty() ? "int" : t.wire) + " {};\n";
+            } else if (!t.wire.empty()) {
+                text = "typedef " + t.wire + " " + t.name + ";\n";
+                TypeRef wire;
+                std::string why;
+                if (parseType(t.wire, wire, why))
+                    if (model::ValueHeader const *v = valueHeader(wire.base))
+                        addHeaders(includes, v->headers);
+            } else {
+                if (valueHeader(t.name) == nullptr)
+                    diag.error(d.file, t.line,
+                               "type " + t.name + ": no header of the ORB or the model declares it; give it as a "
+                                                  "typedef (type " + t.name + " = TYPE)");
+                continue;
+            }
+            auto ins = typedefs.insert({t.name, {text, nameOf(d.file)}});
+            if (!ins.second && ins.first->second.first != text)
+                diag.error(d.file, t.line,
+                           "type " + t.name + " is declared otherwise in " + ins.first->second.second);
+        }
+        for (ClassDesc const &c : d.classes) {
+            if (!isModelClass(c))
+                continue;
+            any = true;
+            forward += "class " + c.name + "_proxy;\n";
+            std::string nested;
+            std::string inner = c.name + "::";
+            for (TypeDecl const &t : d.types) {
+                if (t.name.compare(0, inner.size(), inner) != 0)
+                    continue;
+                std::string n = t.name.substr(inner.size());
+                if (t.kind == TypeDecl::ENUM) {
+                    nested += "    enum " + n + " : " + (t.wire.empty() ? "int" : t.wire) + " {};\n";
+                } else if (t.kind == TypeDecl::VALUE && !t.wire.empty()) {
+                    nested += "    typedef " + t.wire + " " + n + ";\n";
+                } else {
+                    diag.error(d.file, t.line,
+                               "type " + t.name + ": a type inside the handle is a typedef (type " + t.name +
+                                   " = TYPE) or an enumeration");
+                }
+            }
+            if (!nested.empty())
+                nested = "    // The class's own types.\n" + nested;
+            handles += fill(model::HANDLE, {{"name", c.name}, {"nested", nested}});
+            all.insert(index.headerOf(c));
+            if (!c.argFile.empty())
+                all.insert(index.argHeaderOf(c));
+        }
+    }
+    if (diag.count() != before)
+        return false;
+    if (!any)
+        return true;
+    std::string text;
+    for (auto const &t : typedefs)
+        text += t.second.first;
+    if (!text.empty())
+        text = "\n" + text;
+    files["handles.h"] = fill(model::HANDLES_TOP, {{"includes", includeLines(includes)},
+                                                   {"forward", forward},
+                                                   {"typedefs", text}}) +
+                         handles;
+    files["model.h"] = fill(model::MODEL_TOP, {{"includes", includeLines(all)}});
+    return true;
+}
+
+}  // namespace stubgen
