@@ -75,6 +75,7 @@ struct Member {
     TypeRef result;
     std::vector<Param> params;
     bool isConst = false;
+    bool plain = false;  // not a virtual operation (model classes)
     bool replaces = false;
     std::string replacedFrom;
 };

@@ -69,12 +69,6 @@ std::string quoted(std::string const &text) {
     return s + "\"";
 }
 
-std::string lowerFirst(std::string s) {
-    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z')
-        s[0] = static_cast<char>(s[0] - 'A' + 'a');
-    return s;
-}
-
 model::ValueHeader const *valueHeader(std::string const &base) {
     for (int i = 0; i < model::VALUE_HEADER_COUNT; ++i)
         if (base == model::VALUE_HEADERS[i].type)
@@ -326,7 +320,7 @@ private:
         if (!b->header.empty() || b->pattern == Pattern::SERVICE)
             return true;
         for (Member const &m : b->members)
-            if (m.name == name)
+            if (m.name == name && !m.plain)
                 return true;
         for (Method const &m : b->methods)
             if (m.cppName == name && (m.isVirtual || m.replaces))
@@ -337,7 +331,9 @@ private:
     void walk(ClassDesc const &c) {
         TypeScope scope(&index_.runScope());
         index_.scopeFor(c, scope);
-        std::string var = lowerFirst(c.name);
+        // The descriptor and its table are file-local; "the" keeps them apart from
+        // accessors, which are lowerCamel too (an attribute fileClass).
+        std::string var = "the" + c.name;
         std::vector<std::string> castParts;
         std::string bases;
         std::string unpack;
@@ -410,7 +406,7 @@ private:
                          field + " = static_cast<" + type + ">(wire);\n    }\n";
             else
                 attrs += "    in >> " + field + ";\n";
-            clear += "    " + field + " = " + type + "();\n";
+            clear += "    " + field + " = decltype(" + field + ")();\n";
         }
         if (!accessors.empty())
             accessors = "\n    // The cached attributes, loaded first when the proxy is not.\n" + accessors;
@@ -473,7 +469,7 @@ private:
             operations[m.order] = "    // Written by hand in the client layer, which installs it.\n" +
                                   (m.replaces && baseSlotVirtual(m.replacedFrom, m.name)
                                        ? "    " + decl + " override;\n"
-                                       : "    virtual " + decl + ";\n");
+                                       : std::string(m.plain ? "    " : "    virtual ") + decl + ";\n");
             std::string self = c.name + (m.isConst ? "_proxy const &self" : "_proxy &self");
             clientOps += "    virtual " + result + (result.back() == '&' || result.back() == '*' ? "" : " ") + m.name +
                          "(" + self + (params.empty() ? "" : ", " + params) + ")" + " = 0;\n";

@@ -410,10 +410,16 @@ void Reader::memberLine(std::string const &rest) {
     for (; i < flags.size(); ++i) {
         if (flags[i] == "replaces" && !m.replaces) {
             m.replaces = true;
+        } else if (flags[i] == "plain" && !m.plain) {
+            m.plain = true;
         } else {
-            fail("unknown flag '" + flags[i] + "' of a member (replaces)");
+            fail("unknown flag '" + flags[i] + "' of a member (replaces, plain)");
             return;
         }
+    }
+    if (m.plain && m.replaces) {
+        fail("a member that takes a base's slot is virtual: replaces and plain exclude each other");
+        return;
     }
     m.order = order_++;
     c.members.push_back(m);

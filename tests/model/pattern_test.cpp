@@ -398,9 +398,7 @@ TEST_F(Pattern, ForeignIdentitiesInTheMiddleOfAReply) {
 // reads without a fault.
 TEST_F(Pattern, SharedVirtualBaseSectionIsReadOnce) {
     WireObid const w = fresh("Corporate");
-    server.put(w, {rootSection("the corporate", w), {"PropertyObject", {}}, {"Controlled", {}},
-                   {"ControlledObject", {}}, {"CustomLevel", {}}, {"CustomLevelVersion", {}},
-                   {"SecurityLevel", {}}, {"Corporate", {}}});
+    server.put(w, corporateImage("the corporate", w));
     Corporate c(obid(w));
     EXPECT_EQ(String("the corporate"), nameOf(c));
     EXPECT_EQ(ORB_proxy::LOADED, c->loadState());
@@ -424,9 +422,7 @@ TEST_F(Pattern, OrbCloseBreaksCachedHandleCycles) {
     WireObid const corp = fresh("Corporate");
     WireObid const a = fresh("Kinds");
     WireObid const b = fresh("Kinds");
-    server.put(corp, {rootSection("corporate", corp), {"PropertyObject", {}}, {"Controlled", {}},
-                      {"ControlledObject", {}}, {"CustomLevel", {}}, {"CustomLevelVersion", {}},
-                      {"SecurityLevel", {}}, {"Corporate", {}}});
+    server.put(corp, corporateImage("corporate", corp));
     KindsFields f;
     f.partner = b;
     f.peers = {a, b};

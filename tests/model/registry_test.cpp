@@ -129,9 +129,7 @@ TEST(ModelRegistry, EveryClassIsRegisteredAndMakesItsOwnProxy) {
         ORB_ClassDescriptor const &d = node->descriptor();
         EXPECT_STREQ(c.name, d.name);
         EXPECT_STREQ(c.name, d.key);
-        // Tables not yet transcribed in full hold their first entries only.
-        ASSERT_GE(d.methodCount, 1);
-        EXPECT_LE(d.methodCount, c.size);
+        ASSERT_EQ(c.size, d.methodCount);
         EXPECT_STREQ("_packObject()", d.methods[0].signature);
         for (int i = 0; i < d.methodCount; ++i)
             EXPECT_EQ(static_cast<uint32_t>(i), d.methods[i].index);

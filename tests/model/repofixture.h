@@ -47,6 +47,24 @@ inline peer::Section rootSection(char const *name, peer::WireObid const &corpora
     return {"RepositoryObject", xdrText(name) + corporate.bytes()};
 }
 
+// A corporate's image in the client's reading order: the chain up to the
+// shared controlled part once, then each level base and its own section.
+// Handles other than the corporate's own are nil; texts are empty but for
+// the name, locations ".".
+inline std::vector<peer::Section> corporateImage(char const *name, peer::WireObid const &self) {
+    peer::WireObid const nil;
+    Bytes const empty = xdrText("");
+    Bytes const here = xdrText(".");
+    return {rootSection(name, self),
+            {"PropertyObject", {}},
+            {"Controlled", words({0}) + xdrInt(0) + nil.bytes()},
+            {"ControlledObject", {}},
+            {"CustomLevel", nil.bytes()},
+            {"CustomLevelVersion", nil.bytes() + nil.bytes()},
+            {"SecurityLevel", nil.bytes()},
+            {"Corporate", xdrText(name) + empty + empty + here + empty + empty + empty + here + empty + nil.bytes()}};
+}
+
 // The fields of the test class's own section, in unpack order.
 struct KindsFields {
     std::string label = "label";
@@ -71,7 +89,7 @@ inline std::vector<peer::Section> kindsImage(char const *name, KindsFields const
 // The root's cached name through any handle, in one place.
 template <class Handle>
 String nameOf(Handle const &object) {
-    return object->name();
+    return object->objectName();
 }
 
 // Whether a proxy for the identity is in the ORB's table.

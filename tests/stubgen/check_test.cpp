@@ -113,6 +113,9 @@ TEST(StubgenChecks, FaultsAreReportedAtTheirLine) {
         {"a class of the run declared a value", "type Base\nclass C\nmethod 0 _packObject()\n", BASE,
          "x.cls:1: Base is a class of this run; declare it with handle"},
         // republished slots
+        {"a member both replacing and plain",
+         "class D : Base\nmethod 0 _packObject()\nmember int f(int id) replaces plain\n", BASE,
+         "x.cls:3: a member that takes a base's slot is virtual: replaces and plain exclude each other"},
         {"replaces with no base method",
          "class D : Base\nmethod 0 _packObject()\nmethod 1 int g(int x) replaces\n", BASE,
          "x.cls:3: \"g(int x)\" is marked replaces, but no base of D has g(int)"},

@@ -84,7 +84,8 @@ char const BOTH[] =
     "method 1 Root pick(Root const & from, Both maybe, Label const & l, ORB_Sequence<Root> & out) nil=maybe\n"
     "method 2 Root::Mode mode2()\n"
     "method 3 int lock(String const & reason) virtual replaces\n"
-    "member int local(String const & x) const\n";
+    "member int local(String const & x) const\n"
+    "member int tally(int n)  plain\n";
 
 }  // namespace
 
@@ -239,6 +240,7 @@ TEST(StubgenModelEmit, WritesTheFilesOfATree) {
         {&bothH, "class Both_proxy : public Left_proxy, public Right_proxy {"},
         {&bothH, "    int lock(String const &reason) override;\n"},
         {&bothH, "    virtual int local(String const &x) const;\n"},
+        {&bothH, "    int tally(int n);\n"},
         {&bothH, "    virtual int local(Both_proxy const &self, String const &x) = 0;\n"},
         {&bothC, "    return RTTI::_selectCast(t, Left_proxy::_castTo(t), Right_proxy::_castTo(t));"},
         {&bothC, "    Left_proxy::_unpackObject(in);\n    Right_proxy::_unpackObject(in);\n"},
