@@ -1,0 +1,660 @@
+#include "tests/model/rows14.h"
+
+#include "model/base/records.h"
+#include "orb/orbmsgs.h"
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// Items, item finders and keepers, work items, item properties and
+// property references against the repository test server: every remote
+// method by class, index and signature with the bytes it sends and the
+// result it reads, the mix-ins addressed through derived objects, the
+// rename's change records, packed images, nil parameters and what a failed
+// call answers.
+
+using namespace repo;
+using namespace rows;
+using peer::WireObid;
+
+namespace {
+
+Item::Scope scope(int value) { return static_cast<Item::Scope>(value); }
+Item::DecompositionFlags flags(int value) { return static_cast<Item::DecompositionFlags>(value); }
+
+// A change record as it travels: the first identity, then the second.
+Bytes change(WireObid const &first, WireObid const &second) { return first.bytes() + second.bytes(); }
+
+class Items : public TableTest {
+protected:
+    WireObid const itemW = fresh("Item");
+    WireObid const finderW = fresh("ItemFinder");
+    WireObid const keeperW = fresh("ItemKeeper");
+    WireObid const workW = fresh("WorkItem");
+    WireObid const propsW = fresh("ItemProperties");
+    WireObid const refW = fresh("PropertyReference");
+    WireObid const itemRefW = fresh("ItemPropertyReference");
+    WireObid const refListW = fresh("PropertyReferenceList");
+    WireObid const storeW = fresh("PropertyReferenceStore");
+    // Parameters.
+    WireObid const anItem = fresh("Item");
+    WireObid const aQualifier = fresh("Item");
+    WireObid const aCv = fresh("ConfigVersion");
+    WireObid const aPv = fresh("PhaseVersion");
+    WireObid const aSv = fresh("SystemVersion");
+    WireObid const diagram1 = fresh("Diagram");
+    WireObid const diagram2 = fresh("Diagram");
+
+    Item item{obid(itemW)};
+    ItemFinder finder{obid(finderW)};
+    ItemKeeper keeper{obid(keeperW)};
+    WorkItem work{obid(workW)};
+    ItemProperties props{obid(propsW)};
+    PropertyReference ref{obid(refW)};
+    ItemPropertyReference itemRef{obid(itemRefW)};
+    PropertyReferenceList refList{obid(refListW)};
+    PropertyReferenceStore store{obid(storeW)};
+
+    Item pItem{obid(anItem)};
+    Item pQualifier{obid(aQualifier)};
+    ConfigVersion pCv{obid(aCv)};
+    PhaseVersion pPv{obid(aPv)};
+    SystemVersion pSv{obid(aSv)};
+
+    // Out-parameters of the decompositions and the rename, refilled by
+    // each call that reads them.
+    ORB_Sequence<SystemVersion> systems;
+    ORB_Sequence<FileVersion> files;
+    ORB_Sequence<ItemChange> changed;
+    ORB_Sequence<FileChange> fileChanges;
+};
+
+}  // namespace
+
+// Items, item finders and item keepers. Two empty out-sequences follow
+// the int of each call that has them.
+TEST_F(Items, ItemMethodTables) {
+    Bytes const twoEmpty = xdrInt(0) + xdrInt(0);
+    std::vector<Row> const table = {
+        {"Item", 1, "generations()", LIST, "WorkItem", &itemW, [&] { return got(item->generations()); }, Bytes()},
+        {"Item", 2, "qualifiedNameStub(char separator)", TEXT, nullptr, &itemW,
+         [&] { return got(item->qualifiedNameStub(':')); }, i32(':')},
+        {"Item", 3,
+         "getDecompositions(PhaseVersion phaseV, SystemVersion sysV, Item::DecompositionFlags flags, ORB_Sequence<String> const & fileTypes, ORB_Sequence<SystemVersion> & resultingSystems, ORB_Sequence<FileVersion> & resultingFiles)",
+         INT, nullptr, &itemW,
+         [&] { return got(item->getDecompositions(pPv, SystemVersion(), flags(3), textsOf({"c", ""}), systems, files)); },
+         id(aPv) + id(WireObid()) + i32(3) + texts({"c", ""}), twoEmpty},
+        {"Item", 4, "findItem(String const & name, ItemType const & type)", HANDLE, "Item", &itemW,
+         [&] { return got(item->findItem("x", "T")); }, txt("x") + txt("T")},
+        {"Item", 5, "findCreateItem(String const & name, ItemType const & type)", HANDLE, "Item", &itemW,
+         [&] { return got(item->findCreateItem("y", "")); }, txt("y") + txt("")},
+
+        {"ItemFinder", 1, "keepers()", LIST, "ItemKeeper", &finderW, [&] { return got(finder->keepers()); }, Bytes()},
+        {"ItemFinder", 2, "findDefinition(String const & name, ItemType const & type, ConfigVersion const & context)",
+         HANDLE, "WorkItem", &finderW, [&] { return got(finder->findDefinition("n", "t", pCv)); },
+         txt("n") + txt("t") + id(aCv)},
+        {"ItemFinder", 3,
+         "findDefinition(Item const & qualifier, String const & name, ItemType const & type, ConfigVersion const & context)",
+         HANDLE, "WorkItem", &finderW, [&] { return got(finder->findDefinition(pQualifier, "n", "t", pCv)); },
+         id(aQualifier) + txt("n") + txt("t") + id(aCv)},
+        {"ItemFinder", 4, "findDefinition(Item const & item, ConfigVersion const & context)", HANDLE, "WorkItem",
+         &finderW, [&] { return got(finder->findDefinition(pItem, pCv)); }, id(anItem) + id(aCv)},
+        {"ItemFinder", 5, "enclosingScope(ConfigVersion const & context)", HANDLE, "ItemFinder", &finderW,
+         [&] { return got(finder->enclosingScope(pCv)); }, id(aCv)},
+        {"ItemFinder", 6,
+         "renameRefsStub(Item const & ref, String const & newSpacedName, int useOld, ConfigVersion const & context)",
+         INT, nullptr, &finderW, [&] { return got(finder->renameRefsStub(pItem, "new name", 1, pCv)); },
+         id(anItem) + txt("new name") + i32(1) + id(aCv)},
+        {"ItemFinder", 7,
+         "renameRefsStub(Item const & ref, String const & newSpacedName, int useOld, ConfigVersion const & context, ORB_Sequence<Diagram> const & lockedFiles, ORB_Sequence<ItemChange> & changedItems, ORB_Sequence<FileChange> & fileChanges)",
+         INT, nullptr, &finderW,
+         [&] {
+             return got(finder->renameRefsStub(pItem, "n", 0, pCv, handlesOf<Diagram>({diagram1, diagram2}), changed,
+                                               fileChanges));
+         },
+         id(anItem) + txt("n") + i32(0) + id(aCv) + ids({diagram1, diagram2}), twoEmpty},
+        {"ItemFinder", 8,
+         "getDecompositions(Item const & anItem, ConfigVersion const & aContext, Item::DecompositionFlags flags, ORB_Sequence<String> const & fileTypes, ORB_Sequence<SystemVersion> & resultingSystems, ORB_Sequence<FileVersion> & resultingFiles)",
+         INT, nullptr, &finderW,
+         [&] { return got(finder->getDecompositions(pItem, pCv, flags(-1), textsOf({}), systems, files)); },
+         id(anItem) + id(aCv) + i32(-1) + texts({}), twoEmpty},
+
+        {"ItemKeeper", 1, "definedItems()", LIST, "WorkItem", &keeperW, [&] { return got(keeper->definedItems()); },
+         Bytes()},
+        {"ItemKeeper", 2, "declareItem(String const & name, ItemType const & type, Item::Scope scope)", HANDLE,
+         "WorkItem", &keeperW, [&] { return got(keeper->declareItem("n", "t", scope(2))); },
+         txt("n") + txt("t") + i32(2)},
+        {"ItemKeeper", 3,
+         "declareItem(Item const & qualifier, String const & name, ItemType const & type, Item::Scope scope)", HANDLE,
+         "WorkItem", &keeperW, [&] { return got(keeper->declareItem(pQualifier, "n", "t", scope(1))); },
+         id(aQualifier) + txt("n") + txt("t") + i32(1)},
+        {"ItemKeeper", 4, "declareItem(Item const & item, Item::Scope scope)", HANDLE, "WorkItem", &keeperW,
+         [&] { return got(keeper->declareItem(pItem, scope(0))); }, id(anItem) + i32(0)},
+        {"ItemKeeper", 5, "findDeclareItem(String const & name, ItemType const & type, Item::Scope initalScope)",
+         HANDLE, "WorkItem", &keeperW, [&] { return got(keeper->findDeclareItem("n", "t", scope(3))); },
+         txt("n") + txt("t") + i32(3)},
+        {"ItemKeeper", 6,
+         "findDeclareItem(Item const & qualifier, String const & name, ItemType const & type, Item::Scope initialScope)",
+         HANDLE, "WorkItem", &keeperW, [&] { return got(keeper->findDeclareItem(pQualifier, "n", "t", scope(4))); },
+         id(aQualifier) + txt("n") + txt("t") + i32(4)},
+        {"ItemKeeper", 7, "findDeclareItem(Item const & item, Item::Scope initialScope)", HANDLE, "WorkItem", &keeperW,
+         [&] { return got(keeper->findDeclareItem(pItem, scope(-2))); }, id(anItem) + i32(-2)},
+        {"ItemKeeper", 8, "findDeclaration(String const & name, ItemType const & type, ConfigVersion const & context)",
+         HANDLE, "WorkItem", &keeperW, [&] { return got(keeper->findDeclaration("n", "t", pCv)); },
+         txt("n") + txt("t") + id(aCv)},
+        {"ItemKeeper", 9,
+         "findDeclaration(Item const & qualifier, String const & name, ItemType const & type, ConfigVersion const & context)",
+         HANDLE, "WorkItem", &keeperW, [&] { return got(keeper->findDeclaration(pQualifier, "n", "t", pCv)); },
+         id(aQualifier) + txt("n") + txt("t") + id(aCv)},
+        {"ItemKeeper", 10, "findDeclaration(Item const & item, ConfigVersion const & context)", HANDLE, "WorkItem",
+         &keeperW, [&] { return got(keeper->findDeclaration(pItem, pCv)); }, id(anItem) + id(aCv)},
+        {"ItemKeeper", 11, "import(Item const & item)", INT, nullptr, &keeperW, [&] { return got(keeper->import(pItem)); },
+         id(anItem)},
+        {"ItemKeeper", 12, "export(Item const & item, int restricted)", INT, nullptr, &keeperW,
+         [&] { return got(keeper->exportItem(pItem, 1)); }, id(anItem) + i32(1)},
+        {"ItemKeeper", 13, "refer(Item const & item, int restricted)", INT, nullptr, &keeperW,
+         [&] { return got(keeper->refer(pItem, 0)); }, id(anItem) + i32(0)},
+        {"ItemKeeper", 14, "removeUnusedDeclarations()", INT, nullptr, &keeperW,
+         [&] { return got(keeper->removeUnusedDeclarations()); }, Bytes()},
+    };
+    runRows(table, {{"Item", 6}, {"ItemFinder", 9}, {"ItemKeeper", 15}});
+}
+
+// Item properties, property references and work items.
+TEST_F(Items, PropertyReferenceMethodTables) {
+    std::vector<Row> const table = {
+        {"WorkItem", 1, "properties()", HANDLE, "ItemProperties", &workW, [&] { return got(work->properties()); },
+         Bytes()},
+        {"WorkItem", 2, "qualifiedNameStub(char separator)", TEXT, nullptr, &workW,
+         [&] { return got(work->qualifiedNameStub('.')); }, i32('.')},
+        {"WorkItem", 3, "qualifiedDeclarations()", LIST, "WorkItem", &workW,
+         [&] { return got(work->qualifiedDeclarations()); }, Bytes()},
+        {"ItemProperties", 1, "workItem()", HANDLE, "WorkItem", &propsW, [&] { return got(props->workItem()); },
+         Bytes()},
+        {"PropertyReference", 1, "referredProperties(ConfigVersion const & ctx)", LIST, "PropertyValue", &refW,
+         [&] { return got(ref->referredProperties(pCv)); }, id(aCv)},
+        {"PropertyReference", 2, "referredUpdateTime(ConfigVersion const & ctx)", DATE, nullptr, &refW,
+         [&] { return got(ref->referredUpdateTime(pCv)); }, id(aCv)},
+        {"ItemPropertyReference", 1, "referredItemKeeper(ConfigVersion const & ctx)", HANDLE, "ItemKeeper", &itemRefW,
+         [&] { return got(itemRef->referredItemKeeper(pCv)); }, id(aCv)},
+        {"ItemPropertyReference", 2,
+         "status(ItemPropertyReference::ItemPropRefStatus newStatus, ConfigVersion const & ctx)", INT, nullptr,
+         &itemRefW,
+         [&] { return got(itemRef->status(static_cast<ItemPropertyReference::ItemPropRefStatus>(-4), pCv)); },
+         i32(-4) + id(aCv)},
+        {"ItemPropertyReference", 3, "snapshot(ConfigVersion const & ctx)", INT, nullptr, &itemRefW,
+         [&] { return got(itemRef->snapshot(pCv)); }, id(aCv)},
+        {"PropertyReferenceList", 1, "find(String const & name, String const & type)", HANDLE, "PropertyReference",
+         &refListW, [&] { return got(refList->find("", "")); }, txt("") + txt("")},
+    };
+    runRows(table, {{"WorkItem", 4},
+                    {"ItemProperties", 2},
+                    {"PropertyReference", 3},
+                    {"ItemPropertyReference", 4},
+                    {"PropertyReferenceList", 2},
+                    {"PropertyReferenceStore", 1}});
+}
+
+// The rename's seven-parameter stub: the locked diagrams go out as a
+// sequence of identities; the change records come back into the caller's
+// sequences, replacing what they held, each record two identities (an
+// item's old and new one; a nil one stays nil).
+TEST_F(Items, RenameCarriesTheChangeRecords) {
+    WireObid const old1 = fresh("Item"), new1 = fresh("Item"), old2 = fresh("Item");
+    WireObid const file1 = fresh("FileVersion"), file2 = fresh("FileVersion");
+    server.on("ItemFinder", 7, [&](peer::OrbRequest const &) {
+        return xdrInt(2) + xdrInt(2) + change(old1, new1) + change(old2, WireObid()) + xdrInt(1) +
+               change(file1, file2);
+    });
+    ItemChange stale;
+    stale.oldId = obid(file1);
+    changed.add(stale);
+    changed.add(stale);
+    changed.add(stale);
+    fileChanges.add(FileChange());
+    fileChanges.add(FileChange());
+
+    PhaseVersion pvAsFinder(obid(aPv));  // the mix-in on a derived object
+    size_t const before = server.calls().size();
+    EXPECT_EQ(2, pvAsFinder->renameRefsStub(pItem, "spaced new name", 1, pCv, handlesOf<Diagram>({diagram2}),
+                                            changed, fileChanges));
+    peer::OrbRequest const r = lastCall(before);
+    EXPECT_EQ("ItemFinder", r.className);
+    EXPECT_EQ(7u, r.method);
+    EXPECT_EQ(aPv, r.target);
+    EXPECT_EQ(id(anItem) + txt("spaced new name") + i32(1) + id(aCv) + ids({diagram2}), r.argumentData());
+
+    ASSERT_EQ(2, changed.length());
+    EXPECT_EQ(obid(old1), changed[0].oldId);
+    EXPECT_EQ(obid(new1), changed[0].newId);
+    EXPECT_EQ(obid(old2), changed[1].oldId);
+    EXPECT_TRUE(changed[1].newId.isNil());
+    ASSERT_EQ(1, fileChanges.length());
+    EXPECT_EQ(obid(file1), fileChanges[0].oldId);
+    EXPECT_EQ(obid(file2), fileChanges[0].newId);
+    EXPECT_EQ(0, messageCount());
+
+    // Nothing locked and nothing changed: empty sequences both ways.
+    server.on("ItemFinder", 7, [](peer::OrbRequest const &) { return xdrInt(0) + xdrInt(0) + xdrInt(0); });
+    size_t const again = server.calls().size();
+    EXPECT_EQ(0, finder->renameRefsStub(pItem, "", 0, pCv, ORB_Sequence<Diagram>(), changed, fileChanges));
+    EXPECT_EQ(id(anItem) + txt("") + i32(0) + id(aCv) + xdrInt(0), lastCall(again).argumentData());
+    EXPECT_EQ(0, changed.length());
+    EXPECT_EQ(0, fileChanges.length());
+    EXPECT_EQ(0, messageCount());
+}
+
+// A file-change list cut short is not taken: the caller's sequence keeps
+// what it held and the call fails.
+TEST_F(Items, RenameKeepsAFileListThatIsNotReadWhole) {
+    WireObid const file1 = fresh("FileVersion");
+    server.on("ItemFinder", 7, [&](peer::OrbRequest const &) {
+        return xdrInt(1) + xdrInt(0) + xdrInt(2) + change(file1, file1);  // the second record missing
+    });
+    FileChange kept;
+    kept.newId = obid(aSv);
+    fileChanges.add(kept);
+    EXPECT_EQ(-1, finder->renameRefsStub(pItem, "n", 0, pCv, ORB_Sequence<Diagram>(), changed, fileChanges));
+    ASSERT_EQ(1, fileChanges.length());
+    EXPECT_EQ(obid(aSv), fileChanges[0].newId);
+    EXPECT_TRUE(fileChanges[0].oldId.isNil());
+    EXPECT_LT(0, messageCount());
+}
+
+// The decompositions' out-sequences are read after the int, in order.
+TEST_F(Items, DecompositionsFillTheOutSequences) {
+    WireObid const sv1 = fresh("SystemVersion"), fv1 = fresh("FileVersion"), fv2 = fresh("FileVersion");
+    server.on("Item", 3, [&](peer::OrbRequest const &) {
+        return xdrInt(3) + server.handles({sv1}, false) + server.handles({fv1, fv2}, false);
+    });
+    files.add(FileVersion(obid(fv2)));
+    EXPECT_EQ(3, item->getDecompositions(pPv, pSv, flags(3), ORB_Sequence<String>(), systems, files));
+    EXPECT_EQ(id(aPv) + id(aSv) + i32(3) + xdrInt(0), server.calls().back().argumentData());
+    ASSERT_EQ(1, systems.length());
+    EXPECT_EQ(obid(sv1), idOf(systems[0]));
+    ASSERT_EQ(2, files.length());
+    EXPECT_EQ(obid(fv1), idOf(files[0]));
+    EXPECT_EQ(obid(fv2), idOf(files[1]));
+    EXPECT_EQ(0, messageCount());
+}
+
+// The separator of the qualified-name stubs travels as one 4-byte integer,
+// every value of the type as the server must read it back.
+TEST_F(Items, SeparatorTravelsAsAnInteger) {
+    server.on("WorkItem", 2, [](peer::OrbRequest const &) { return xdrText("q"); });
+    for (int v = CHAR_MIN; v <= CHAR_MAX; ++v) {
+        char const c = static_cast<char>(v);
+        SCOPED_TRACE(v);
+        size_t const before = server.calls().size();
+        EXPECT_EQ(String("q"), work->qualifiedNameStub(c));
+        EXPECT_EQ(i32(static_cast<int32_t>(c)), lastCall(before).argumentData());
+    }
+    EXPECT_EQ(0, messageCount());
+}
+
+// The mix-ins through derived objects go out as "ItemFinder" or
+// "ItemKeeper" on the derived object's identity; the bases' operations
+// under the declaring class. A keepers() element naming a system version
+// is a system version's proxy seen as a keeper.
+TEST_F(Items, CallsThroughBaseHandles) {
+    ItemKeeper svAsKeeper(obid(aSv));
+    ItemFinder svAsFinder(obid(aSv));
+    ItemKeeper diagramAsKeeper(obid(diagram1));
+    RepositoryObject itemAsRoot(obid(itemW));
+    PropertyReference itemRefAsRef(obid(itemRefW));
+    ASSERT_FALSE(svAsKeeper.isNil() || svAsFinder.isNil() || diagramAsKeeper.isNil() || itemRefAsRef.isNil());
+
+    server.on("ItemFinder", 1, [&](peer::OrbRequest const &) { return server.handles({aSv}, false); });
+    ORB_Sequence<ItemKeeper> keepers = finder->keepers();
+    ASSERT_EQ(1, keepers.length());
+    EXPECT_FALSE(SystemVersion::_narrow(keepers[0]._object()).isNil());
+    ItemKeeper const fromKeepers = keepers[0];
+
+    struct {
+        char const *name;
+        std::function<void()> call;
+        WireObid const &target;
+        char const *cls;
+        uint32_t method;
+        Bytes arguments;
+    } const cases[] = {
+        {"declaration of a system version", [&] { svAsKeeper->findDeclaration(pItem, pCv); }, aSv, "ItemKeeper", 10,
+         id(anItem) + id(aCv)},
+        {"declaration through a keepers() element", [&] { fromKeepers->findDeclaration(pItem, pCv); }, aSv,
+         "ItemKeeper", 10, id(anItem) + id(aCv)},
+        {"definition through the keeper handle", [&] { svAsKeeper->findDefinition(pItem, pCv); }, aSv, "ItemFinder",
+         4, id(anItem) + id(aCv)},
+        {"definition through the finder handle", [&] { svAsFinder->findDefinition("n", "t", pCv); }, aSv,
+         "ItemFinder", 2, txt("n") + txt("t") + id(aCv)},
+        {"keeper's own virtual on a diagram", [&] { diagramAsKeeper->removeUnusedDeclarations(); }, diagram1,
+         "ItemKeeper", 14, Bytes()},
+        {"definition on a plain keeper", [&] { keeper->enclosingScope(pCv); }, keeperW, "ItemFinder", 5, id(aCv)},
+        {"root's lock of an item", [&] { item->lockForRead("r"); }, itemW, "RepositoryObject", 2, txt("r")},
+        {"root handle on an item", [&] { itemAsRoot->edit(); }, itemW, "RepositoryObject", 4, Bytes()},
+        {"root's unlock of a work item", [&] { work->unlock(); }, workW, "RepositoryObject", 3, Bytes()},
+        {"property of item properties", [&] { props->getPropertyValue("p"); }, propsW, "PropertyObject", 5,
+         txt("p")},
+        {"keeper of item properties", [&] { props->itemKeeper(); }, propsW, "PropertyObject", 8, Bytes()},
+        {"set property of a store", [&] { store->setProperty("a", "b"); }, storeW, "PropertyObject", 6,
+         txt("a") + txt("b")},
+        {"permission of a reference", [&] { ref->hasPermission(static_cast<Controlled::Action>(2)); }, refW,
+         "Controlled", 3, i32(2)},
+        {"referred properties of an item reference", [&] { itemRef->referredProperties(pCv); }, itemRefW,
+         "PropertyReference", 1, id(aCv)},
+        {"update time through the reference handle", [&] { itemRefAsRef->referredUpdateTime(pCv); }, itemRefW,
+         "PropertyReference", 2, id(aCv)},
+        {"check permission of an item reference", [&] { itemRef->checkPermission(static_cast<Controlled::Action>(0)); },
+         itemRefW, "Controlled", 4, i32(0)},
+        {"child right of a reference list", [&] { refList->findNewChildRight("x"); }, refListW, "ControlledList", 3,
+         txt("x")},
+        {"rights of a reference list", [&] { refList->rights(); }, refListW, "Controlled", 1, Bytes()},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t const before = server.calls().size();
+        c.call();
+        peer::OrbRequest const r = lastCall(before);
+        EXPECT_EQ(c.cls, r.className);
+        EXPECT_EQ(c.method, r.method);
+        EXPECT_EQ(c.target, r.target);
+        EXPECT_EQ(c.arguments, r.argumentData());
+    }
+}
+
+// Each class's packed image with all its base sections: the item after
+// the root (its ORB part has no section), the mix-ins' empty records, the
+// work item's two enumerations before its two dates, the item reference's
+// section after the whole reference section, and the reference list's
+// sequence before its handles.
+TEST_F(Items, ImagesUnpackAllBaseSections) {
+    BaseIds const b;
+    WireObid const project = fresh("Project");
+    WireObid const qualifier = fresh("Item");
+    WireObid const system = fresh("System");
+    WireObid const sv = fresh("SystemVersion");
+    WireObid const ref2 = fresh("PropertyReference");
+    WireObid const versionable = fresh("Versionable");
+
+    struct {
+        char const *cls;
+        std::vector<peer::Section> sections;
+        std::function<void(OBID const &)> check;
+    } const cases[] = {
+        {"Item",
+         {rootSection("root name", b.corporate), {"Item", txt("item") + txt("second") + id(project) + id(qualifier)}},
+         [&](OBID const &w) {
+             Item h(w);
+             EXPECT_EQ(String("root name"), h->objectName());
+             EXPECT_EQ(obid(b.corporate), idOf(h->corporate()));
+             EXPECT_EQ(String("item"), h->itemName());
+             EXPECT_EQ(String("second"), h->secondText());
+             EXPECT_EQ(obid(project), idOf(h->project()));
+             EXPECT_EQ(obid(qualifier), idOf(h->qualifier()));
+             EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
+             RepositoryObject root(w);  // the same object through the ordinary base
+             EXPECT_EQ(static_cast<RepositoryObject_proxy *>(h._proxy()), root._proxy());
+         }},
+        {"ItemFinder", {{"ItemFinder", Bytes()}},
+         [&](OBID const &w) {
+             ItemFinder h(w);
+             h->_fetch();
+             EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
+         }},
+        {"ItemKeeper", {{"ItemFinder", Bytes()}, {"ItemKeeper", Bytes()}},
+         [&](OBID const &w) {
+             ItemKeeper h(w);
+             h->_fetch();
+             EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
+         }},
+        {"WorkItem",
+         {rootSection("work", b.corporate),
+          {"WorkItem", txt("first") + txt("second") + i32(5) + i32(-6) + peer::xdrDate(1000) + peer::xdrDate(2000) +
+                           id(project) + id(qualifier) + id(sv)}},
+         [&](OBID const &w) {
+             WorkItem h(w);
+             EXPECT_EQ(String("work"), h->objectName());
+             EXPECT_EQ(String("first"), h->firstText());
+             EXPECT_EQ(String("second"), h->secondText());
+             EXPECT_EQ(5, static_cast<int>(h->firstCode()));
+             EXPECT_EQ(-6, static_cast<int>(h->secondCode()));
+             EXPECT_EQ(1000, h->firstDate().seconds());
+             EXPECT_EQ(2000, h->secondDate().seconds());
+             EXPECT_EQ(obid(project), idOf(h->project()));
+             EXPECT_EQ(obid(qualifier), idOf(h->item()));
+             EXPECT_EQ(obid(sv), idOf(h->keeper()));
+             EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
+         }},
+        {"ItemProperties", with(propertyObjectSections(b), {{"ItemProperties", Bytes()}}),
+         [&](OBID const &w) {
+             ItemProperties h(w);
+             expectPropertyObjectPart(h, b);
+             EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
+         }},
+        {"PropertyReference",
+         with(controlledSections(b),
+              {{"PropertyReference", txt("a") + txt("b") + id(project) + id(system) + id(sv)}}),
+         [&](OBID const &w) {
+             PropertyReference h(w);
+             expectControlledPart(h, b);
+             EXPECT_EQ(String("a"), h->firstText());
+             EXPECT_EQ(String("b"), h->secondText());
+             EXPECT_EQ(obid(project), idOf(h->project()));
+             EXPECT_EQ(obid(system), idOf(h->system()));
+             EXPECT_EQ(obid(sv), idOf(h->systemVersion()));
+             EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
+         }},
+        {"ItemPropertyReference",
+         with(controlledSections(b),
+              {{"PropertyReference", txt("a") + txt("b") + id(project) + id(system) + id(sv)},
+               {"ItemPropertyReference", i32(4) + id(versionable) + id(qualifier) + id(storeW)}}),
+         [&](OBID const &w) {
+             ItemPropertyReference h(w);
+             expectControlledPart(h, b);
+             EXPECT_EQ(String("b"), h->secondText());
+             EXPECT_EQ(obid(sv), idOf(h->systemVersion()));
+             EXPECT_EQ(4, static_cast<int>(h->refStatus()));
+             EXPECT_EQ(obid(versionable), idOf(h->versionable()));
+             EXPECT_EQ(obid(qualifier), idOf(h->item()));
+             EXPECT_EQ(obid(storeW), idOf(h->store()));
+             EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
+         }},
+        {"PropertyReferenceList",
+         with(controlledListSections(b),
+              {{"PropertyReferenceList", peer::bareHandles({ref2, refW}) + id(sv) + id(system) + id(project)}}),
+         [&](OBID const &w) {
+             PropertyReferenceList h(w);
+             expectControlledListPart(h, b);
+             ASSERT_EQ(2, h->references().length());
+             EXPECT_EQ(obid(ref2), idOf(h->references()[0]));
+             EXPECT_EQ(obid(refW), idOf(h->references()[1]));
+             EXPECT_EQ(obid(sv), idOf(h->systemVersion()));
+             EXPECT_EQ(obid(system), idOf(h->system()));
+             EXPECT_EQ(obid(project), idOf(h->project()));
+             EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
+         }},
+        {"PropertyReferenceStore",
+         with(propertyObjectSections(b),
+              {{"PropertyReferenceStore", id(itemRefW) + id(sv) + id(system) + id(project)}}),
+         [&](OBID const &w) {
+             PropertyReferenceStore h(w);
+             expectPropertyObjectPart(h, b);
+             EXPECT_EQ(obid(itemRefW), idOf(h->reference()));
+             EXPECT_EQ(obid(sv), idOf(h->systemVersion()));
+             EXPECT_EQ(obid(system), idOf(h->system()));
+             EXPECT_EQ(obid(project), idOf(h->project()));
+             EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
+         }},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.cls);
+        handler().clear();
+        WireObid const w = fresh(c.cls);
+        server.put(w, c.sections);
+        c.check(obid(w));
+        EXPECT_EQ(1u, server.fetches(w));
+        EXPECT_EQ(0, messageCount());
+    }
+}
+
+// An enumeration whose read fails keeps what it held: the preset 0 on a
+// first load, the last good value on a later one; one read before it is
+// taken.
+TEST_F(Items, EnumerationKeepsItsValueWhenItsReadFails) {
+    BaseIds const b;
+    WireObid const project = fresh("Project");
+    Bytes const texts2 = txt("first") + txt("second");
+    Bytes const refFields = txt("a") + txt("b") + id(project) + id(aSv) + id(aSv);
+    std::vector<peer::Section> const work = {
+        rootSection("w"), {"WorkItem", texts2 + i32(3) + i32(3) + peer::xdrDate(1) + peer::xdrDate(2) + id(project) +
+                                           id(anItem) + id(aSv)}};
+    struct {
+        char const *name;
+        char const *cls;
+        std::vector<peer::Section> good;  // the enumeration at 3
+        std::vector<peer::Section> cut;
+        std::function<int(OBID const &)> value;
+    } const cases[] = {
+        {"work item, first code", "WorkItem", work, {rootSection("w"), {"WorkItem", texts2}},
+         [](OBID const &w) { return static_cast<int>(WorkItem(w)->firstCode()); }},
+        {"work item, second code after a good first", "WorkItem", work,
+         {rootSection("w"), {"WorkItem", texts2 + i32(9)}},
+         [](OBID const &w) { return static_cast<int>(WorkItem(w)->secondCode()); }},
+        {"item reference", "ItemPropertyReference",
+         with(controlledSections(b), {{"PropertyReference", refFields},
+                                      {"ItemPropertyReference", i32(3) + id(aSv) + id(anItem) + id(storeW)}}),
+         with(controlledSections(b), {{"PropertyReference", refFields}, {"ItemPropertyReference", Bytes()}}),
+         [](OBID const &w) { return static_cast<int>(ItemPropertyReference(w)->refStatus()); }},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        WireObid const first = fresh(c.cls);
+        server.put(first, c.cut);
+        EXPECT_EQ(0, c.value(obid(first)));
+
+        WireObid const again = fresh(c.cls);
+        server.put(again, c.good);
+        RepositoryObject held(obid(again));  // keeps the proxy between the loads
+        EXPECT_EQ(3, c.value(obid(again)));
+        server.put(again, c.cut);
+        held->_fetch();
+        EXPECT_EQ(ORB_proxy::NOT_LOADED, held->loadState());
+        EXPECT_EQ(3, c.value(obid(again)));
+    }
+    // The first code that was read whole is taken, the second kept.
+    WireObid const w = fresh("WorkItem");
+    server.put(w, work);
+    WorkItem h(obid(w));
+    EXPECT_EQ(3, static_cast<int>(h->secondCode()));
+    server.put(w, {rootSection("w"), {"WorkItem", texts2 + i32(9)}});
+    h->_fetch();
+    EXPECT_EQ(9, static_cast<int>(h->firstCode()));
+    EXPECT_EQ(3, static_cast<int>(h->secondCode()));
+}
+
+// Handle parameters: only the decompositions' "sysV" may be empty (sent as
+// the nil identity); every other one is refused before anything is sent.
+TEST_F(Items, NilHandleParameters) {
+    size_t const before = server.calls().size();
+    item->getDecompositions(pPv, SystemVersion(), flags(0), ORB_Sequence<String>(), systems, files);
+    EXPECT_EQ(id(aPv) + id(WireObid()) + i32(0) + xdrInt(0), lastCall(before).argumentData());
+
+    ORB_Sequence<Diagram> none;
+    ORB_Sequence<String> noTypes;
+    ItemPropertyReference::ItemPropRefStatus const s = static_cast<ItemPropertyReference::ItemPropRefStatus>(1);
+    struct {
+        char const *name;
+        std::function<void()> call;
+        char const *parameter;
+    } const cases[] = {
+        {"decompositions without a phase version",
+         [&] { EXPECT_EQ(-1, item->getDecompositions(PhaseVersion(), pSv, flags(3), noTypes, systems, files)); },
+         "phaseV"},
+        {"decompositions with both empty",
+         [&] { EXPECT_EQ(-1, item->getDecompositions(PhaseVersion(), SystemVersion(), flags(3), noTypes, systems, files)); },
+         "phaseV"},
+        {"definition by name", [&] { EXPECT_TRUE(finder->findDefinition("n", "t", ConfigVersion()).isNil()); },
+         "context"},
+        {"definition by qualifier", [&] { EXPECT_TRUE(finder->findDefinition(Item(), "n", "t", pCv).isNil()); },
+         "qualifier"},
+        {"definition by item", [&] { EXPECT_TRUE(finder->findDefinition(Item(), pCv).isNil()); }, "item"},
+        {"enclosing scope", [&] { EXPECT_TRUE(finder->enclosingScope(ConfigVersion()).isNil()); }, "context"},
+        {"rename without a ref", [&] { EXPECT_EQ(-1, finder->renameRefsStub(Item(), "n", 0, pCv)); }, "ref"},
+        {"rename without a context",
+         [&] { EXPECT_EQ(-1, finder->renameRefsStub(pItem, "n", 0, ConfigVersion(), none, changed, fileChanges)); },
+         "context"},
+        {"finder's decompositions without an item",
+         [&] { EXPECT_EQ(-1, finder->getDecompositions(Item(), pCv, flags(3), noTypes, systems, files)); }, "anItem"},
+        {"finder's decompositions without a context",
+         [&] { EXPECT_EQ(-1, finder->getDecompositions(pItem, ConfigVersion(), flags(3), noTypes, systems, files)); },
+         "aContext"},
+        {"declare by qualifier", [&] { EXPECT_TRUE(keeper->declareItem(Item(), "n", "t", scope(1)).isNil()); },
+         "qualifier"},
+        {"find-declare by item", [&] { EXPECT_TRUE(keeper->findDeclareItem(Item(), scope(1)).isNil()); }, "item"},
+        {"declaration by name", [&] { EXPECT_TRUE(keeper->findDeclaration("n", "t", ConfigVersion()).isNil()); },
+         "context"},
+        {"declaration by item", [&] { EXPECT_TRUE(keeper->findDeclaration(Item(), ConfigVersion()).isNil()); },
+         "item"},
+        {"export", [&] { EXPECT_EQ(-1, keeper->exportItem(Item(), 1)); }, "item"},
+        {"referred properties", [&] { EXPECT_EQ(0, ref->referredProperties(ConfigVersion()).length()); }, "ctx"},
+        {"referred update time", [&] { EXPECT_EQ(0, ref->referredUpdateTime(ConfigVersion()).seconds()); }, "ctx"},
+        {"item reference status", [&] { EXPECT_EQ(-1, itemRef->status(s, ConfigVersion())); }, "ctx"},
+        {"snapshot", [&] { EXPECT_EQ(-1, itemRef->snapshot(ConfigVersion())); }, "ctx"},
+    };
+    for (auto const &c : cases)
+        expectRefusedNil(c.name, c.call, c.parameter);
+}
+
+// A failed call answers the result kind's failure value, whichever way it
+// fails; out-parameters keep what they held.
+TEST_F(Items, FailedCallsAnswerTheFailureValue) {
+    server.on("WorkItem", 2, [](peer::OrbRequest const &) { return xdrText("x"); });
+    server.on("PropertyReference", 2, [](peer::OrbRequest const &) { return peer::xdrDate(5); });
+    server.on("ItemFinder", 5, [&](peer::OrbRequest const &) { return server.handle(finderW, false); });
+    server.on("Item", 1, [&](peer::OrbRequest const &) { return server.handles({workW}, false); });
+    server.on("ItemKeeper", 11, [](peer::OrbRequest const &) { return xdrInt(0); });
+    server.on("ItemFinder", 7, [&](peer::OrbRequest const &) { return xdrInt(0) + xdrInt(0) + xdrInt(0); });
+    underFailures({
+        {"String", [&] { EXPECT_EQ(String(), work->qualifiedNameStub('.')); }},
+        {"Date", [&] { EXPECT_EQ(0, ref->referredUpdateTime(pCv).seconds()); }},
+        {"handle", [&] { EXPECT_TRUE(finder->enclosingScope(pCv).isNil()); }},
+        {"sequence", [&] { EXPECT_EQ(0, item->generations().length()); }},
+        {"int", [&] { EXPECT_EQ(-1, keeper->import(pItem)); }},
+        {"int with out-sequences",
+         [&] {
+             ORB_Sequence<ItemChange> held;
+             ItemChange c;
+             c.newId = obid(anItem);
+             held.add(c);
+             ORB_Sequence<FileChange> heldFiles;
+             heldFiles.add(FileChange());
+             EXPECT_EQ(-1, finder->renameRefsStub(pItem, "n", 0, pCv, ORB_Sequence<Diagram>(), held, heldFiles));
+             ASSERT_EQ(1, held.length());
+             EXPECT_EQ(obid(anItem), held[0].newId);
+             EXPECT_EQ(1, heldFiles.length());
+         }},
+    });
+}
+
+// The operations the client layer writes answer 120071 while none is
+// installed, sending nothing.
+TEST_F(Items, HandWrittenHalvesNeedTheClientLayer) {
+    ORB_Sequence<Diagram> none;
+    struct {
+        char const *operation;
+        std::function<void()> call;
+    } const cases[] = {
+        {"ItemFinder_proxy::renameRefs", [&] { EXPECT_EQ(-1, finder->renameRefs(pItem, "n", 0, pCv)); }},
+        {"ItemFinder_proxy::renameRefs",
+         [&] { EXPECT_EQ(-1, finder->renameRefs(pItem, "n", 0, pCv, none, changed, fileChanges)); }},
+        {"Item_proxy::qualifiedName", [&] { EXPECT_EQ(String(), item->qualifiedName('.')); }},
+        {"WorkItem_proxy::qualifiedName", [&] { EXPECT_EQ(String(), work->qualifiedName('.')); }},
+        {"ItemKeeper_proxy::project", [&] { EXPECT_TRUE(keeper->project().isNil()); }},
+    };
+    for (auto const &c : cases)
+        expectNotAvailable(c.operation, c.call);
+}
