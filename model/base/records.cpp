@@ -58,7 +58,5 @@ ORB_istream &operator>>(ORB_istream &in, PIPropItemRef &r) {
 // stream operators of OBID see to that.
 ORB_ostream &operator<<(ORB_ostream &out, ItemDelta const &d) { return out << d.first << d.second; }
 ORB_istream &operator>>(ORB_istream &in, ItemDelta &d) { return in >> d.first >> d.second; }
-ORB_ostream &operator<<(ORB_ostream &out, ItemChange const &c) { return out << c.oldId << c.newId; }
-ORB_istream &operator>>(ORB_istream &in, ItemChange &c) { return in >> c.oldId >> c.newId; }
-ORB_ostream &operator<<(ORB_ostream &out, FileChange const &c) { return out << c.oldId << c.newId; }
-ORB_istream &operator>>(ORB_istream &in, FileChange &c) { return in >> c.oldId >> c.newId; }
+ORB_ostream &operator<<(ORB_ostream &out, IdentityChange const &c) { return out << c.oldId << c.newId; }
+ORB_istream &operator>>(ORB_istream &in, IdentityChange &c) { return in >> c.oldId >> c.newId; }

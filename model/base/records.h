@@ -129,16 +129,12 @@ ORB_ostream &operator<<(ORB_ostream &out, ItemDelta const &d);
 ORB_istream &operator>>(ORB_istream &in, ItemDelta &d);
 
 // What renaming an item's references changed: an item's old and new
-// identity, and a file's. Both nil by default.
-struct ItemChange {
+// identity (ItemChange), and a file's (FileChange). Both nil by default.
+struct IdentityChange {
     OBID oldId;
     OBID newId;
 };
-struct FileChange {
-    OBID oldId;
-    OBID newId;
-};
-ORB_ostream &operator<<(ORB_ostream &out, ItemChange const &c);
-ORB_istream &operator>>(ORB_istream &in, ItemChange &c);
-ORB_ostream &operator<<(ORB_ostream &out, FileChange const &c);
-ORB_istream &operator>>(ORB_istream &in, FileChange &c);
+struct ItemChange : IdentityChange {};
+struct FileChange : IdentityChange {};
+ORB_ostream &operator<<(ORB_ostream &out, IdentityChange const &c);
+ORB_istream &operator>>(ORB_istream &in, IdentityChange &c);
