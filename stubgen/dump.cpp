@@ -2,20 +2,11 @@
 
 #include <ostream>
 
+#include "stubgen/emitutil.h"
 #include "stubgen/typetext.h"
 
 namespace stubgen {
 namespace {
-
-std::string quoted(std::string const &text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 void params(std::vector<Param> const &list, std::ostream &out) {
     for (Param const &p : list) {

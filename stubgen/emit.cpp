@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "stubgen/diagnostics.h"
+#include "stubgen/emitutil.h"
 #include "stubgen/modelemit.h"
 #include "stubgen/servicetpl.h"
 #include "stubgen/slots.h"
@@ -17,63 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string stemOf(std::string const &file) { return fs::path(file).stem().string(); }
-std::string nameOf(std::string const &file) { return fs::path(file).filename().string(); }
-
-// The C++ spelling of a type, template arguments included.
-std::string spell(TypeRef const &t) {
-    std::string s = t.base;
-    if (!t.args.empty()) {
-        s += '<';
-        for (std::size_t i = 0; i < t.args.size(); ++i)
-            s += (i ? ", " : "") + spell(t.args[i]);
-        s += '>';
-    }
-    if (t.isConst)
-        s += " const";
-    if (t.isPointer)
-        s += " *";
-    if (t.isRef)
-        s += " &";
-    return s;
-}
-
-// The type of a result or a stub's local: results are returned by value.
-std::string valueType(TypeRef t) {
-    t.isConst = false;
-    t.isRef = false;
-    return spell(t);
-}
-
-std::string declare(TypeRef const &type, std::string const &name) {
-    std::string s = spell(type);
-    char last = s.empty() ? ' ' : s.back();
-    return last == '&' || last == '*' ? s + name : s + " " + name;
-}
-
-std::string paramList(std::vector<Param> const &params) {
-    std::string s;
-    for (std::size_t i = 0; i < params.size(); ++i)
-        s += (i ? ", " : "") + declare(params[i].type, params[i].name);
-    return s;
-}
-
 std::string argList(std::vector<Param> const &params) {
     std::string s;
     for (std::size_t i = 0; i < params.size(); ++i)
         s += (i ? ", " : "") + params[i].name;
     return s;
-}
-
-// A text between double quotes in C++.
-std::string quoted(std::string const &text) {
-    std::string s = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            s += '\\';
-        s += c;
-    }
-    return s + "\"";
 }
 
 std::string lowerFirst(std::string s) {
@@ -92,25 +41,8 @@ bool isScalar(std::string const &base) {
     return false;
 }
 
-service::ValueHeader const *valueHeader(std::string const &base) {
-    for (int i = 0; i < service::VALUE_HEADER_COUNT; ++i)
-        if (base == service::VALUE_HEADERS[i].type)
-            return &service::VALUE_HEADERS[i];
-    return nullptr;
-}
-
-void addHeaders(std::set<std::string> &into, char const *headers) {
-    std::istringstream words(headers);
-    std::string h;
-    while (words >> h)
-        into.insert(h);
-}
-
-std::string includeLines(std::set<std::string> const &headers) {
-    std::string s;
-    for (std::string const &h : headers)
-        s += "#include \"" + h + "\"\n";
-    return s;
+ValueHeader const *valueHeader(std::string const &base) {
+    return findValueHeader(service::VALUE_HEADERS, service::VALUE_HEADER_COUNT, base);
 }
 
 // The walk of the service pattern over one description.
@@ -292,15 +224,7 @@ private:
              {"operations", proxyOperations(c)},
              {"fields", last ? "    static " + c.name + "_proxy *lastCreated_;  // borrowed\n" : ""}});
 
-        std::string entries;
-        for (Method const &m : c.methods)
-            entries += "    {" + quoted(m.signature) + ", " + std::to_string(m.index) + ", 0},\n";
-        sourceBody_ += fill(service::DESCRIPTOR, {{"name", c.name},
-                                                  {"var", var},
-                                                  {"display", c.display},
-                                                  {"key", c.key},
-                                                  {"count", std::to_string(c.methods.size())},
-                                                  {"entries", entries}});
+        sourceBody_ += fill(service::DESCRIPTOR, descriptorSlots(c, var));
         if (last)
             sourceBody_ += fill(service::LAST_CREATED, {{"name", c.name}});
         sourceBody_ += fill(

@@ -1,10 +1,9 @@
 #include "stubgen/modelemit.h"
 
-#include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "stubgen/diagnostics.h"
+#include "stubgen/emitutil.h"
 #include "stubgen/modeltpl.h"
 #include "stubgen/slots.h"
 #include "stubgen/types.h"
@@ -13,81 +12,12 @@
 namespace stubgen {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string stemOf(std::string const &file) { return fs::path(file).stem().string(); }
-std::string nameOf(std::string const &file) { return fs::path(file).filename().string(); }
 std::string join(std::string const &folder, std::string const &name) {
     return folder.empty() ? name : folder + "/" + name;
 }
 
-std::string spell(TypeRef const &t) {
-    std::string s = t.base;
-    if (!t.args.empty()) {
-        s += '<';
-        for (std::size_t i = 0; i < t.args.size(); ++i)
-            s += (i ? ", " : "") + spell(t.args[i]);
-        s += '>';
-    }
-    if (t.isConst)
-        s += " const";
-    if (t.isPointer)
-        s += " *";
-    if (t.isRef)
-        s += " &";
-    return s;
-}
-
-TypeRef bare(TypeRef t) {
-    t.isConst = false;
-    t.isRef = false;
-    return t;
-}
-
-std::string valueType(TypeRef const &t) { return spell(bare(t)); }
-
-std::string declare(TypeRef const &type, std::string const &name) {
-    std::string s = spell(type);
-    char last = s.empty() ? ' ' : s.back();
-    return last == '&' || last == '*' ? s + name : s + " " + name;
-}
-
-std::string paramList(std::vector<Param> const &params) {
-    std::string s;
-    for (std::size_t i = 0; i < params.size(); ++i)
-        s += (i ? ", " : "") + declare(params[i].type, params[i].name);
-    return s;
-}
-
-std::string quoted(std::string const &text) {
-    std::string s = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            s += '\\';
-        s += c;
-    }
-    return s + "\"";
-}
-
-model::ValueHeader const *valueHeader(std::string const &base) {
-    for (int i = 0; i < model::VALUE_HEADER_COUNT; ++i)
-        if (base == model::VALUE_HEADERS[i].type)
-            return &model::VALUE_HEADERS[i];
-    return nullptr;
-}
-
-void addHeaders(std::set<std::string> &into, char const *headers) {
-    std::istringstream words(headers);
-    std::string h;
-    while (words >> h)
-        into.insert(h);
-}
-
-std::string includeLines(std::set<std::string> const &headers) {
-    std::string s;
-    for (std::string const &h : headers)
-        s += "#include \"" + h + "\"\n";
-    return s;
+ValueHeader const *valueHeader(std::string const &base) {
+    return findValueHeader(model::VALUE_HEADERS, model::VALUE_HEADER_COUNT, base);
 }
 
 bool isModelClass(ClassDesc const &c) { return c.pattern == Pattern::MODEL && c.header.empty(); }
@@ -234,7 +164,7 @@ private:
         }
         if (index_.find(base) != nullptr || base.find("::") != std::string::npos || index_.isEnum(base))
             return;
-        if (model::ValueHeader const *v = valueHeader(base)) {
+        if (ValueHeader const *v = valueHeader(base)) {
             addHeaders(headerIncludes_, v->headers);
             return;
         }
@@ -508,15 +438,7 @@ private:
                                            {"client", client},
                                            {"fields", fields}});
 
-        std::string entries;
-        for (Method const &m : c.methods)
-            entries += "    {" + quoted(m.signature) + ", " + std::to_string(m.index) + ", 0},\n";
-        sourceBody_ += fill(model::DESCRIPTOR, {{"name", c.name},
-                                                {"var", var},
-                                                {"display", c.display},
-                                                {"key", c.key},
-                                                {"count", std::to_string(c.methods.size())},
-                                                {"entries", entries}});
+        sourceBody_ += fill(model::DESCRIPTOR, descriptorSlots(c, var));
         sourceBody_ += fill(model::HANDLE_BODY, {{"name", c.name}, {"var", var}});
         sourceBody_ += fill(model::REGISTRATION, {{"name", c.name}});
         sourceBody_ += fill(model::PROXY_BODY, {{"name", c.name},
@@ -582,7 +504,7 @@ bool generateModelRun(std::vector<Description> const &run, std::string const &pr
                 TypeRef wire;
                 std::string why;
                 if (parseType(t.wire, wire, why))
-                    if (model::ValueHeader const *v = valueHeader(wire.base))
+                    if (ValueHeader const *v = valueHeader(wire.base))
                         addHeaders(includes, v->headers);
             } else {
                 if (valueHeader(t.name) == nullptr)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stubgen/emitutil.h"
+
 // The text of the repository model's class pattern, as raw strings with
 // @name@ slots (stubgen/slots.h); the model walk (modelemit.cpp) fills
 // them. A run writes one handles header for all its classes (handles name
@@ -32,10 +34,7 @@ extern char const ARG_SOURCE[];     // @file@ @self@ @classheader@ @name@
 
 // The headers that declare the value types of the model's signatures and
 // attributes (with their stream forms).
-struct ValueHeader {
-    char const *type;
-    char const *headers;  // one or two include paths, blank-separated
-};
+using stubgen::ValueHeader;
 extern ValueHeader const VALUE_HEADERS[];
 extern int const VALUE_HEADER_COUNT;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stubgen/emitutil.h"
+
 // The text of the ORB's service-class pattern, as raw strings with @name@
 // slots (stubgen/slots.h); the walking code in emit.cpp fills them. Each
 // template is one piece of a generated file, in the shape of the service
@@ -23,10 +25,7 @@ extern char const REGISTRATION[];    // @name@ @var@
 
 // The headers that declare the ORB's value types (and their stream forms)
 // for the generated code; a type no description may declare itself.
-struct ValueHeader {
-    char const *type;
-    char const *headers;  // one or two include paths, blank-separated
-};
+using stubgen::ValueHeader;
 extern ValueHeader const VALUE_HEADERS[];
 extern int const VALUE_HEADER_COUNT;
 

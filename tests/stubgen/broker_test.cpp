@@ -1,4 +1,3 @@
-#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -7,8 +6,10 @@
 #include "stubgen/diagnostics.h"
 #include "stubgen/reader.h"
 #include "stubgen/run.h"
+#include "tests/stubgen/scratch.h"
 
 using namespace stubgen;
+using namespace stubgen_test;
 
 namespace {
 
@@ -16,13 +17,6 @@ namespace {
 // normalised form kept beside these tests.
 std::string const DATA = VY_SOURCE_DIR "/orb/";
 std::string const DUMP = VY_SOURCE_DIR "/tests/stubgen/data/broker.dump";
-
-std::string contents(std::string const &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The broker's description with its two bases, read and checked.
 struct StubgenBrokerRun : ::testing::Test {

@@ -1,6 +1,5 @@
 #include "stubgen/emit.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,47 +8,16 @@
 
 #include "stubgen/run.h"
 #include "stubgen/slots.h"
+#include "tests/stubgen/scratch.h"
 
 using namespace stubgen;
+using namespace stubgen_test;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string const ORB = VY_SOURCE_DIR "/orb/";
-
-std::string contents(fs::path const &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A fresh folder for one test, removed with its content afterwards.
-class Scratch {
-public:
-    Scratch() {
-        char name[] = "/tmp/vy_stubgen_XXXXXX";
-        char *made = mkdtemp(name);
-        path_ = made != nullptr ? made : "";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    Scratch(Scratch const &) = delete;
-    Scratch &operator=(Scratch const &) = delete;
-    fs::path const &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-struct Outcome {
-    int status;
-    std::string err;
-};
 
 Outcome emitTexts(std::vector<Source> const &sources, fs::path const &folder) {
     std::ostringstream err;

@@ -1,13 +1,13 @@
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "stubgen/run.h"
+#include "tests/stubgen/scratch.h"
 
 using namespace stubgen;
+using namespace stubgen_test;
 
 // The model pattern: the checks that guard a transcription of the class
 // tree, and what the generator writes for a small tree of model classes.
@@ -17,43 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string const BAD = VY_SOURCE_DIR "/tests/stubgen/bad/";
-
-std::string contents(fs::path const &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class Scratch {
-public:
-    Scratch() {
-        char name[] = "/tmp/vy_stubgen_model_XXXXXX";
-        char *made = mkdtemp(name);
-        path_ = made != nullptr ? made : "";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    Scratch(Scratch const &) = delete;
-    Scratch &operator=(Scratch const &) = delete;
-    fs::path const &path() const { return path_; }
-
-    void write(std::string const &name, std::string const &text) const {
-        fs::create_directories((path_ / name).parent_path());
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-
-private:
-    fs::path path_;
-};
-
-struct Outcome {
-    int status;
-    std::string err;
-};
 
 Outcome checkTexts(std::vector<Source> const &sources) {
     std::ostringstream out, err;

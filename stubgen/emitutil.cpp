@@ -1,0 +1,94 @@
+#include "stubgen/emitutil.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace stubgen {
+
+namespace fs = std::filesystem;
+
+std::string stemOf(std::string const &file) { return fs::path(file).stem().string(); }
+std::string nameOf(std::string const &file) { return fs::path(file).filename().string(); }
+
+std::string spell(TypeRef const &t) {
+    std::string s = t.base;
+    if (!t.args.empty()) {
+        s += '<';
+        for (std::size_t i = 0; i < t.args.size(); ++i)
+            s += (i ? ", " : "") + spell(t.args[i]);
+        s += '>';
+    }
+    if (t.isConst)
+        s += " const";
+    if (t.isPointer)
+        s += " *";
+    if (t.isRef)
+        s += " &";
+    return s;
+}
+
+TypeRef bare(TypeRef t) {
+    t.isConst = false;
+    t.isRef = false;
+    return t;
+}
+
+std::string valueType(TypeRef const &t) { return spell(bare(t)); }
+
+std::string declare(TypeRef const &type, std::string const &name) {
+    std::string s = spell(type);
+    char last = s.empty() ? ' ' : s.back();
+    return last == '&' || last == '*' ? s + name : s + " " + name;
+}
+
+std::string paramList(std::vector<Param> const &params) {
+    std::string s;
+    for (std::size_t i = 0; i < params.size(); ++i)
+        s += (i ? ", " : "") + declare(params[i].type, params[i].name);
+    return s;
+}
+
+std::string quoted(std::string const &text) {
+    std::string s = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            s += '\\';
+        s += c;
+    }
+    return s + "\"";
+}
+
+Slots descriptorSlots(ClassDesc const &c, std::string const &var) {
+    std::string entries;
+    for (Method const &m : c.methods)
+        entries += "    {" + quoted(m.signature) + ", " + std::to_string(m.index) + ", 0},\n";
+    return {{"name", c.name},
+            {"var", var},
+            {"display", c.display},
+            {"key", c.key},
+            {"count", std::to_string(c.methods.size())},
+            {"entries", entries}};
+}
+
+ValueHeader const *findValueHeader(ValueHeader const *table, int count, std::string const &type) {
+    for (int i = 0; i < count; ++i)
+        if (type == table[i].type)
+            return &table[i];
+    return nullptr;
+}
+
+void addHeaders(std::set<std::string> &into, char const *headers) {
+    std::istringstream words(headers);
+    std::string h;
+    while (words >> h)
+        into.insert(h);
+}
+
+std::string includeLines(std::set<std::string> const &headers) {
+    std::string s;
+    for (std::string const &h : headers)
+        s += "#include \"" + h + "\"\n";
+    return s;
+}
+
+}  // namespace stubgen
