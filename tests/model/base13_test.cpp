@@ -1,4 +1,4 @@
-#include "tests/model/fixture13.h"
+#include "tests/model/repofixture.h"
 
 #include "model/base/records.h"
 
@@ -8,7 +8,7 @@
 // handles, packed images with all their base sections, and the byte forms
 // of the property editing records.
 
-using namespace m13;
+using namespace repo;
 
 namespace {
 
@@ -278,7 +278,7 @@ TEST_F(BaseModelTest, FailedCallsAnswerTheFailureValue) {
     server.on("Version", 1, [&](peer::OrbRequest const &) { return server.handle(po, false); });
     WireObid const v = fresh("Version");
     Version version(obid(v));
-    runFailures({
+    underFailures({
         {"int", [&] { EXPECT_EQ(-1, right->allows(as<Controlled::Action>(1))); }},
         {"Access", [&] { EXPECT_EQ(0, static_cast<int>(right->access(as<Controlled::Action>(1)))); }},
         {"String", [&] { EXPECT_EQ(String(), role->getPropertyValue("n")); }},
@@ -295,7 +295,7 @@ TEST_F(BaseModelTest, FailedCallsAnswerTheFailureValue) {
              EXPECT_EQ(2, props.length());
              EXPECT_EQ(0, refs.length());
          }},
-    });
+    }, SYSERR);
 }
 
 // An operation a class inherits goes out under the declaring class's name

@@ -18,34 +18,7 @@ using namespace sys15;
 
 namespace {
 
-template <class E>
-E en(int value) {
-    return static_cast<E>(value);
-}
-
-ORB_Sequence<String> strings(std::vector<char const *> const &list) {
-    ORB_Sequence<String> s;
-    for (char const *t : list)
-        s.add(String(t));
-    return s;
-}
-
-class FilesTest : public SystemsTest {
-protected:
-    // Parameters of every handle class the tables pass.
-    Obj<Config> cfg = obj<Config>("Config");
-    Obj<ConfigVersion> cv = obj<ConfigVersion>("ConfigVersion");
-    Obj<Item> item = obj<Item>("Item");
-    Obj<FileVersion> fv = obj<FileVersion>("FileVersion");
-    Obj<File> file = obj<File>("File");
-    Obj<SystemVersion> sv = obj<SystemVersion>("SystemVersion");
-    Obj<Group> grp = obj<Group>("Group");
-    Obj<GroupVersion> gv = obj<GroupVersion>("GroupVersion");
-    Obj<WorkItem> wi = obj<WorkItem>("WorkItem");
-    Obj<GroupFilter> filter = obj<GroupFilter>("GroupFilter");
-    Obj<GroupFileSelector> fsel = obj<GroupFileSelector>("GroupFileSelector");
-    Obj<GroupItemSelector> isel = obj<GroupItemSelector>("GroupItemSelector");
-};
+class FilesTest : public ContentsTest {};
 
 }  // namespace
 
@@ -213,7 +186,7 @@ TEST_F(FilesTest, GroupsAndGroupVersions) {
         {"GroupVersion", 33, "subgroupFilters()", SEQ, "GroupFilter", none(), [&] { return Q(p->subgroupFilters()); }},
         {"GroupVersion", 34, "fileFilters()", SEQ, "GroupFilter", none(), [&] { return Q(p->fileFilters()); }},
         {"GroupVersion", 35, "itemFilters()", SEQ, "GroupFilter", none(), [&] { return Q(p->itemFilters()); }},
-        {"GroupVersion", 36, "addFileSelector(ItemType const & itemType, Item::DecompositionFlags decompFlags, ORB_Sequence<String> const & fileTypes)", HND, "GroupFileSelector", S("it") + N(6) + texts({"c", "h"}), [&] { return H(p->addFileSelector("it", en<Item::DecompositionFlags>(6), strings({"c", "h"}))); }},
+        {"GroupVersion", 36, "addFileSelector(ItemType const & itemType, Item::DecompositionFlags decompFlags, ORB_Sequence<String> const & fileTypes)", HND, "GroupFileSelector", S("it") + N(6) + texts({"c", "h"}), [&] { return H(p->addFileSelector("it", en<Item::DecompositionFlags>(6), textsOf({"c", "h"}))); }},
         {"GroupVersion", 37, "findFileSelector(ItemType const & itemType)", HND, "GroupFileSelector", S("it"), [&] { return H(p->findFileSelector("it")); }},
         {"GroupVersion", 38, "removeFileSelector(ItemType const & itemType)", INT, "", S("it"), [&] { return I(p->removeFileSelector(ItemType("it"))); }},
         {"GroupVersion", 39, "removeFileSelector(GroupFileSelector const & selector)", INT, "", fsel.id(), [&] { return I(p->removeFileSelector(fsel.h)); }},
@@ -521,11 +494,7 @@ TEST_F(FilesTest, FileVersionResultsOfDerivedClasses) {
 // after it stay unread, and the proxy stays unloaded.
 TEST_F(FilesTest, EnumerationsLeftAtTheirPresetWhenTheirReadFails) {
     Refs const r;
-    struct {
-        char const *cls;
-        std::vector<Section> sections;
-        std::function<void(OBID const &)> check;
-    } const cases[] = {
+    runUnloaded({
         {"File", controlledChain("f") + std::vector<Section>{sec("Versionable", r.versionList.bytes()), sec("File", S("n") + S("t") + Bytes{0, 0})},
          [](OBID const &id) {
              File h(id);
@@ -548,15 +517,7 @@ TEST_F(FilesTest, EnumerationsLeftAtTheirPresetWhenTheirReadFails) {
              EXPECT_EQ(0, h->refState());
              EXPECT_EQ(String(""), h->compactText());
          }},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.cls);
-        WireObid const w = fresh(c.cls);
-        server.put(w, c.sections);
-        RepositoryObject held(obid(w));
-        c.check(obid(w));
-        EXPECT_NE(ORB_proxy::LOADED, held->loadState());
-    }
+    });
 }
 
 // The remote setters of an external link leave its cached attributes as

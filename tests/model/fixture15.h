@@ -1,19 +1,14 @@
 #pragma once
 
-// What the tests of the system contents' classes share: the repository
-// test server with a client carried to it over TCP, identities in both
-// forms, the base sections of the packed images written with the tests'
-// own XDR, and one runner for tables of remote calls.
+// What the tests of the system contents' classes add to the model's
+// shared fixture: objects in both forms, the results a table compares, the
+// base sections with the fields these images give, and the runners of
+// tables of remote calls and of packed images.
 
-#include "model/model.h"
-#include "orb/obid.h"
-#include "orb/orbmsgs.h"
-#include "orb/proxy.h"
+#include "tests/model/repofixture.h"
+
+#include "orb/classdesc.h"
 #include "orb/registry.h"
-#include "tests/orb/loopconn.h"
-#include "tests/support/handler.h"
-#include "tests/support/repopeer.h"
-#include "tests/support/xdrbytes.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,26 +22,11 @@ namespace sys15 {
 
 using peer::Section;
 using peer::WireObid;
-using ::operator+;  // the bytes' own, beside the sections' below
-
-uint32_t const REPOSITORY = 0x00070001u;
-
-// A new identity of the class; serials never repeat in one process, so no
-// test meets a proxy that another one left behind.
-inline WireObid fresh(char const *className) {
-    static uint32_t serial = 0;
-    WireObid w;
-    w.serial = 0x00150000u + ++serial;
-    w.host = 0x7f000001u;
-    w.time = 0x5f600000u;
-    w.className = className;
-    w.implementation = REPOSITORY;
-    return w;
-}
-
-inline OBID obid(WireObid const &w) {
-    return OBID(w.serial, w.host, w.time, w.className.c_str(), w.implementation, w.extra);
-}
+using repo::fresh;
+using repo::idOf;
+using repo::obid;
+using repo::operator+;  // the bytes' and the sections'
+using repo::REPOSITORY;
 
 // An object in both forms: its identity as the server sees it and a
 // handle on it (not loaded).
@@ -95,11 +75,6 @@ Got Q(ORB_Sequence<Handle> const &s) {
     return g;
 }
 
-// A handle's identity, nil for an empty handle.
-template <class Handle>
-OBID idOf(Handle const &h) {
-    return h.isNil() ? OBID() : h->identity();
-}
 // The identities of a sequence of handles, in order.
 template <class Handle>
 std::vector<OBID> idsOf(ORB_Sequence<Handle> const &s) {
@@ -133,34 +108,19 @@ struct Row {
 // Texts, ints, paths and sequences of texts as they travel.
 inline Bytes S(char const *text) { return xdrText(text); }
 inline Bytes N(int32_t value) { return xdrInt(value); }
-inline Bytes texts(std::vector<std::string> const &list) {
-    std::vector<Bytes> elements;
-    for (std::string const &t : list)
-        elements.push_back(xdrText(t));
-    return peer::xdrSequence(elements);
-}
+using repo::texts;
+using repo::textsOf;
 
 // The sections of the bases, with the fields their descriptions give.
 inline Bytes none() { return Bytes(); }
 inline Section sec(char const *cls, Bytes fields = Bytes()) { return {cls, std::move(fields)}; }
 inline std::vector<Section> controlledChain(char const *name, WireObid const &level = WireObid()) {
-    return {sec("RepositoryObject", xdrText(name) + WireObid().bytes()), sec("PropertyObject"),
-            sec("Controlled", words({0x15u}) + xdrInt(3) + level.bytes()), sec("ControlledObject")};
+    return repo::objectChain(name, 0x15u, 3, level);
 }
-inline std::vector<Section> operator+(std::vector<Section> a, std::vector<Section> const &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-inline std::vector<Section> rootChain(char const *name) {
-    return {sec("RepositoryObject", xdrText(name) + WireObid().bytes())};
-}
-inline Section listSection(WireObid const &owner = WireObid()) {
-    return sec("ControlledList", xdrInt(2) + owner.bytes() + peer::bareHandles({}));
-}
+inline std::vector<Section> rootChain(char const *name) { return {repo::rootSection(name)}; }
+inline Section listSection(WireObid const &owner = WireObid()) { return repo::listSection(2, owner, {}); }
 inline Section versionSection(WireObid const &versionable = WireObid()) {
-    return sec("Version", xdrText("1.2") + xdrText("label") + xdrInt(1) + xdrText("comment") +
-                              peer::xdrDate(100) + peer::xdrDate(200) + peer::xdrDate(300) +
-                              versionable.bytes() + WireObid().bytes() + WireObid().bytes());
+    return sec("Version", repo::versionFields(1, versionable, WireObid(), WireObid()));
 }
 
 // Identities that the images below hold as their handles.
@@ -186,13 +146,7 @@ struct Refs {
     WireObid corporateLink = fresh("SystemCorporateLink"), fileRef = fresh("SystemFileReference");
 };
 
-// A class's packed image as the server stores it, and the checks of the
-// accessors on the object's identity.
-struct Image {
-    char const *cls;
-    std::vector<Section> sections;
-    std::function<void(OBID const &)> check;
-};
+using repo::Image;
 
 // A call made through a base's handle on a derived object: the class and
 // index it must go out under, the object, and the arguments.
@@ -204,9 +158,19 @@ struct BaseCall {
     std::function<void()> call;
 };
 
-class SystemsTest : public HandlerTest {
+// The failure value of each result kind, as a failed call answers it.
+inline void expectFailureValue(Kind kind, Got const &g) {
+    switch (kind) {
+    case INT: EXPECT_EQ(-1, g.number); break;
+    case SCOPE: EXPECT_EQ(0, g.number); break;
+    case STR: EXPECT_EQ("", g.text); break;
+    case HND:
+    case SEQ: EXPECT_TRUE(g.ids.empty()); break;
+    }
+}
+
+class SystemsTest : public repo::RepoTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.ok()); }
 
     // A new object of the class that the calls of a table go to, not loaded.
     template <class Handle>
@@ -253,15 +217,9 @@ protected:
             handler().clear();
             size_t const before = server.calls().size();
             Got const g = r.call();
-            std::vector<peer::OrbRequest> const calls = server.calls();
-            ASSERT_EQ(before + 1, calls.size());
-            peer::OrbRequest const &sent = calls.back();
-            EXPECT_TRUE(sent.decoded);
-            EXPECT_EQ(r.cls, sent.className);
-            EXPECT_EQ(r.index, sent.method);
             WireObid const *target = targetOf(r.cls);
-            EXPECT_TRUE(target && *target == sent.target) << sent.target.className;
-            EXPECT_EQ(r.arguments, sent.argumentData());
+            EXPECT_NE(nullptr, target);
+            expectSent(before, r.cls, r.index, target ? *target : WireObid(), &r.arguments);
             EXPECT_EQ(0, messageCount());
             std::vector<OBID> expected;
             for (WireObid const &w : results)
@@ -275,26 +233,18 @@ protected:
             }
 
             // Refused by the server: a message, no results.
-            peer::Action refused = peer::Action::accept(Bytes());
-            refused.messages = {{ERROR, 112001, "refused by the server"}};
-            server.orb().script({refused});
+            server.orb().script({repo::refusal()});
             handler().clear();
             Got const f = r.call();
             EXPECT_LT(0, messageCount());
-            switch (r.kind) {
-            case INT: EXPECT_EQ(-1, f.number); break;
-            case SCOPE: EXPECT_EQ(0, f.number); break;
-            case STR: EXPECT_EQ("", f.text); break;
-            case HND:
-            case SEQ: EXPECT_TRUE(f.ids.empty()); break;
-            }
+            expectFailureValue(r.kind, f);
         }
     }
 
-    // Each image loaded by its checks with one fetch and no message; the
-    // root's name shows that the chain of base sections was read through.
-    // The same image without the class's own section leaves the proxy
-    // unloaded with 120025.
+    // Each image loaded as loadImages() loads it, but with the root's
+    // proxy held while the checks run; the root's name shows that the
+    // chain of base sections was read through. The same image without the
+    // class's own section leaves the proxy unloaded with 120025.
     void runImages(std::vector<Image> const &images) {
         for (Image const &image : images) {
             SCOPED_TRACE(image.cls);
@@ -320,16 +270,25 @@ protected:
         }
     }
 
+    // Each image, with the root's proxy held, checked by its checks (the
+    // values left at their preset) and left unloaded.
+    void runUnloaded(std::vector<Image> const &images) {
+        for (Image const &image : images) {
+            SCOPED_TRACE(image.cls);
+            WireObid const w = fresh(image.cls);
+            server.put(w, image.sections);
+            RepositoryObject held(obid(w));
+            image.check(obid(w));
+            EXPECT_NE(ORB_proxy::LOADED, held->loadState());
+        }
+    }
+
     void runThrough(std::vector<BaseCall> const &rows) {
         for (BaseCall const &r : rows) {
             SCOPED_TRACE(r.target.className + " as " + r.cls + " " + std::to_string(r.index));
             size_t const before = server.calls().size();
             r.call();
-            peer::OrbRequest const sent = lastCall(before);
-            EXPECT_EQ(r.cls, sent.className);
-            EXPECT_EQ(r.index, sent.method);
-            EXPECT_EQ(r.target, sent.target);
-            EXPECT_EQ(r.arguments, sent.argumentData());
+            expectSent(before, r.cls, r.index, r.target, &r.arguments);
         }
     }
 
@@ -353,34 +312,47 @@ protected:
         for (auto const &r : rows) {
             char const *parameter = std::get<0>(r);
             SCOPED_TRACE(parameter);
-            handler().clear();
-            size_t const before = server.orb().requests().size();
-            Got const g = std::get<2>(r)();
-            EXPECT_EQ(before, server.orb().requests().size());
-            ASSERT_LE(1, messageCount());
-            EXPECT_EQ(ORB_MSG_NIL_ARGUMENT, numbers()[0]);
-            EXPECT_NE(std::string::npos, std::string(messageText(0).chars()).find(std::string("'") + parameter + "'"))
-                << messageText(0).chars();
-            switch (std::get<1>(r)) {
-            case INT: EXPECT_EQ(-1, g.number); break;
-            case SCOPE: EXPECT_EQ(0, g.number); break;
-            case STR: EXPECT_EQ("", g.text); break;
-            case HND:
-            case SEQ: EXPECT_TRUE(g.ids.empty()); break;
-            }
+            Got g;
+            expectRefusedNil(parameter, [&] { g = std::get<2>(r)(); }, parameter);
+            expectFailureValue(std::get<1>(r), g);
         }
     }
 
-    // The one request since the count given, or a default one.
-    peer::OrbRequest lastCall(size_t before) {
-        std::vector<peer::OrbRequest> all = server.calls();
-        EXPECT_EQ(before + 1, all.size());
-        return all.size() == before + 1 ? all.back() : peer::OrbRequest();
-    }
-
     std::vector<WireObid> targets;
-    peer::RepoPeer server;
-    LoopbackRouter router{server.orb(), loopServer(REPOSITORY, "repository", "tcp")};
+};
+
+// An enumerator from its number, as the tables pass them.
+template <class E>
+E en(int value) {
+    return static_cast<E>(value);
+}
+
+// Parameters of every handle class the tables pass, each an object of its
+// own so that a parameter sent in the wrong place is told apart.
+class ContentsTest : public SystemsTest {
+protected:
+    Obj<Config> cfg = obj<Config>("Config");
+    Obj<ConfigVersion> cv = obj<ConfigVersion>("ConfigVersion");
+    Obj<ConfigVersion> cv2 = obj<ConfigVersion>("ConfigVersion");
+    Obj<Item> item = obj<Item>("Item");
+    Obj<FileVersion> fv = obj<FileVersion>("FileVersion");
+    Obj<File> file = obj<File>("File");
+    Obj<SystemVersion> sv = obj<SystemVersion>("SystemVersion");
+    Obj<Group> grp = obj<Group>("Group");
+    Obj<GroupVersion> gv = obj<GroupVersion>("GroupVersion");
+    Obj<WorkItem> wi = obj<WorkItem>("WorkItem");
+    Obj<GroupFilter> filter = obj<GroupFilter>("GroupFilter");
+    Obj<SavedGroup> sg = obj<SavedGroup>("SavedGroup");
+    Obj<SavedGroupVersion> sgv = obj<SavedGroupVersion>("SavedGroupVersion");
+    Obj<CorporateGroup> cg = obj<CorporateGroup>("CorporateGroup");
+    Obj<CorporateGroupVersion> cgv = obj<CorporateGroupVersion>("CorporateGroupVersion");
+    Obj<SystemFileReference> ref = obj<SystemFileReference>("SystemFileReference");
+    Obj<ExternalLink> link = obj<ExternalLink>("ExternalLink");
+    Obj<CustomFileVersion> cfv = obj<CustomFileVersion>("CustomFileVersion");
+    Obj<PropertyReference> pref = obj<PropertyReference>("PropertyReference");
+    Obj<Versionable> vbl = obj<Versionable>("Versionable");
+    Obj<GroupFileSelector> fsel = obj<GroupFileSelector>("GroupFileSelector");
+    Obj<GroupItemSelector> isel = obj<GroupItemSelector>("GroupItemSelector");
 };
 
 }  // namespace sys15

@@ -315,14 +315,7 @@ TEST_F(Items, CallsThroughBaseHandles) {
     EXPECT_FALSE(SystemVersion::_narrow(keepers[0]._object()).isNil());
     ItemKeeper const fromKeepers = keepers[0];
 
-    struct {
-        char const *name;
-        std::function<void()> call;
-        WireObid const &target;
-        char const *cls;
-        uint32_t method;
-        Bytes arguments;
-    } const cases[] = {
+    runThrough({
         {"declaration of a system version", [&] { svAsKeeper->findDeclaration(pItem, pCv); }, aSv, "ItemKeeper", 10,
          id(anItem) + id(aCv)},
         {"declaration through a keepers() element", [&] { fromKeepers->findDeclaration(pItem, pCv); }, aSv,
@@ -353,17 +346,7 @@ TEST_F(Items, CallsThroughBaseHandles) {
         {"child right of a reference list", [&] { refList->findNewChildRight("x"); }, refListW, "ControlledList", 3,
          txt("x")},
         {"rights of a reference list", [&] { refList->rights(); }, refListW, "Controlled", 1, Bytes()},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.name);
-        size_t const before = server.calls().size();
-        c.call();
-        peer::OrbRequest const r = lastCall(before);
-        EXPECT_EQ(c.cls, r.className);
-        EXPECT_EQ(c.method, r.method);
-        EXPECT_EQ(c.target, r.target);
-        EXPECT_EQ(c.arguments, r.argumentData());
-    }
+    });
 }
 
 // Each class's packed image with all its base sections: the item after
@@ -380,11 +363,7 @@ TEST_F(Items, ImagesUnpackAllBaseSections) {
     WireObid const ref2 = fresh("PropertyReference");
     WireObid const versionable = fresh("Versionable");
 
-    struct {
-        char const *cls;
-        std::vector<peer::Section> sections;
-        std::function<void(OBID const &)> check;
-    } const cases[] = {
+    loadImages({
         {"Item",
          {rootSection("root name", b.corporate), {"Item", txt("item") + txt("second") + id(project) + id(qualifier)}},
          [&](OBID const &w) {
@@ -489,16 +468,7 @@ TEST_F(Items, ImagesUnpackAllBaseSections) {
              EXPECT_EQ(obid(project), idOf(h->project()));
              EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
          }},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.cls);
-        handler().clear();
-        WireObid const w = fresh(c.cls);
-        server.put(w, c.sections);
-        c.check(obid(w));
-        EXPECT_EQ(1u, server.fetches(w));
-        EXPECT_EQ(0, messageCount());
-    }
+    });
 }
 
 // An enumeration whose read fails keeps what it held: the preset 0 on a
@@ -512,13 +482,7 @@ TEST_F(Items, EnumerationKeepsItsValueWhenItsReadFails) {
     std::vector<peer::Section> const work = {
         rootSection("w"), {"WorkItem", texts2 + i32(3) + i32(3) + peer::xdrDate(1) + peer::xdrDate(2) + id(project) +
                                            id(anItem) + id(aSv)}};
-    struct {
-        char const *name;
-        char const *cls;
-        std::vector<peer::Section> good;  // the enumeration at 3
-        std::vector<peer::Section> cut;
-        std::function<int(OBID const &)> value;
-    } const cases[] = {
+    runKeptEnumerations({
         {"work item, first code", "WorkItem", work, {rootSection("w"), {"WorkItem", texts2}},
          [](OBID const &w) { return static_cast<int>(WorkItem(w)->firstCode()); }},
         {"work item, second code after a good first", "WorkItem", work,
@@ -529,22 +493,7 @@ TEST_F(Items, EnumerationKeepsItsValueWhenItsReadFails) {
                                       {"ItemPropertyReference", i32(3) + id(aSv) + id(anItem) + id(storeW)}}),
          with(controlledSections(b), {{"PropertyReference", refFields}, {"ItemPropertyReference", Bytes()}}),
          [](OBID const &w) { return static_cast<int>(ItemPropertyReference(w)->refStatus()); }},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.name);
-        WireObid const first = fresh(c.cls);
-        server.put(first, c.cut);
-        EXPECT_EQ(0, c.value(obid(first)));
-
-        WireObid const again = fresh(c.cls);
-        server.put(again, c.good);
-        RepositoryObject held(obid(again));  // keeps the proxy between the loads
-        EXPECT_EQ(3, c.value(obid(again)));
-        server.put(again, c.cut);
-        held->_fetch();
-        EXPECT_EQ(ORB_proxy::NOT_LOADED, held->loadState());
-        EXPECT_EQ(3, c.value(obid(again)));
-    }
+    });
     // The first code that was read whole is taken, the second kept.
     WireObid const w = fresh("WorkItem");
     server.put(w, work);
@@ -566,11 +515,7 @@ TEST_F(Items, NilHandleParameters) {
     ORB_Sequence<Diagram> none;
     ORB_Sequence<String> noTypes;
     ItemPropertyReference::ItemPropRefStatus const s = static_cast<ItemPropertyReference::ItemPropRefStatus>(1);
-    struct {
-        char const *name;
-        std::function<void()> call;
-        char const *parameter;
-    } const cases[] = {
+    runRefusedNils({
         {"decompositions without a phase version",
          [&] { EXPECT_EQ(-1, item->getDecompositions(PhaseVersion(), pSv, flags(3), noTypes, systems, files)); },
          "phaseV"},
@@ -604,9 +549,7 @@ TEST_F(Items, NilHandleParameters) {
         {"referred update time", [&] { EXPECT_EQ(0, ref->referredUpdateTime(ConfigVersion()).seconds()); }, "ctx"},
         {"item reference status", [&] { EXPECT_EQ(-1, itemRef->status(s, ConfigVersion())); }, "ctx"},
         {"snapshot", [&] { EXPECT_EQ(-1, itemRef->snapshot(ConfigVersion())); }, "ctx"},
-    };
-    for (auto const &c : cases)
-        expectRefusedNil(c.name, c.call, c.parameter);
+    });
 }
 
 // A failed call answers the result kind's failure value, whichever way it
@@ -644,17 +587,12 @@ TEST_F(Items, FailedCallsAnswerTheFailureValue) {
 // installed, sending nothing.
 TEST_F(Items, HandWrittenHalvesNeedTheClientLayer) {
     ORB_Sequence<Diagram> none;
-    struct {
-        char const *operation;
-        std::function<void()> call;
-    } const cases[] = {
+    runNotAvailable({
         {"ItemFinder_proxy::renameRefs", [&] { EXPECT_EQ(-1, finder->renameRefs(pItem, "n", 0, pCv)); }},
         {"ItemFinder_proxy::renameRefs",
          [&] { EXPECT_EQ(-1, finder->renameRefs(pItem, "n", 0, pCv, none, changed, fileChanges)); }},
         {"Item_proxy::qualifiedName", [&] { EXPECT_EQ(String(), item->qualifiedName('.')); }},
         {"WorkItem_proxy::qualifiedName", [&] { EXPECT_EQ(String(), work->qualifiedName('.')); }},
         {"ItemKeeper_proxy::project", [&] { EXPECT_TRUE(keeper->project().isNil()); }},
-    };
-    for (auto const &c : cases)
-        expectNotAvailable(c.operation, c.call);
+    });
 }

@@ -34,20 +34,6 @@ ORB_Sequence<Kinds> handlesOf(std::vector<WireObid> const &ids) {
     return s;
 }
 
-ORB_Sequence<String> textsOf(std::vector<std::string> const &texts) {
-    ORB_Sequence<String> s;
-    for (std::string const &t : texts)
-        s.add(String(t.c_str()));
-    return s;
-}
-
-Bytes texts(std::vector<std::string> const &list) {
-    std::vector<Bytes> elements;
-    for (std::string const &t : list)
-        elements.push_back(xdrText(t));
-    return peer::xdrSequence(elements);
-}
-
 class KindsTest : public RepoTest {
 protected:
     void SetUp() override {

@@ -1,4 +1,4 @@
-#include "tests/model/fixture13.h"
+#include "tests/model/repofixture.h"
 
 #include "base/pathname.h"
 #include "base/versionnum.h"
@@ -11,7 +11,7 @@
 // calls through each base (the replaced and the inherited slots), packed
 // images of the three-base levels, and a customization file's download.
 
-using namespace m13;
+using namespace repo;
 
 namespace {
 
@@ -253,7 +253,7 @@ TEST_F(LevelsTest, FailedCallsAnswerTheFailureValue) {
     server.on("Project", 21, [](peer::OrbRequest const &) { return xdrInt(0); });
     server.on("Project", 22, [](peer::OrbRequest const &) { return xdrInt(0); });
     server.on("CustomLevelVersion", 4, [&](peer::OrbRequest const &) { return server.handle(cfv, false); });
-    runFailures({
+    underFailures({
         {"OBID", [&] { EXPECT_TRUE(c->getSMFactoryId().isNil()); }},
         {"no result", [&] { c->clientSecurityLevel(SecurityLevel()); }},
         {"handle", [&] { EXPECT_TRUE(c->findProject("p").isNil()); }},
@@ -261,7 +261,7 @@ TEST_F(LevelsTest, FailedCallsAnswerTheFailureValue) {
         {"int", [&] { EXPECT_EQ(-1, p->nameStub("q")); }},
         {"republished int through the base", [&] { EXPECT_EQ(-1, clv->remove(CustomFileVersion(obid(cfv)))); }},
         {"the environment's find", [&] { EXPECT_TRUE(clv->findCustomFileVersion("vyenv", "").isNil()); }},
-    });
+    }, SYSERR);
 }
 
 // Handle parameters that must not be nil are refused before anything is

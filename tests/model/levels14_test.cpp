@@ -298,14 +298,7 @@ TEST_F(Levels, CallsThroughBaseHandles) {
     ControlledObject cplAsControlled(obid(cplW));
     ASSERT_FALSE(cvAsLevel.isNil() || pvAsLevel.isNil() || pvAsFinder.isNil() || cvAsVersion.isNil());
 
-    struct {
-        char const *name;
-        std::function<void()> call;
-        WireObid const &target;
-        char const *cls;
-        uint32_t method;
-        Bytes arguments;
-    } const cases[] = {
+    runThrough({
         {"config version copy, level handle", [&] { cvAsLevel->copy(pCfv); }, cvW, "ConfigVersion", 22, id(aCfv)},
         {"config version derive, level handle", [&] { cvAsLevel->derive(pCfv); }, cvW, "ConfigVersion", 21, id(aCfv)},
         {"config version select, level handle", [&] { cvAsLevel->select(pCfv); }, cvW, "ConfigVersion", 23, id(aCfv)},
@@ -360,17 +353,7 @@ TEST_F(Levels, CallsThroughBaseHandles) {
          txt("fileSystemPath")},
         {"lock of a config version", [&] { cv->lockForWrite("edit"); }, cvW, "RepositoryObject", 1, txt("edit")},
         {"lock of a phase version list", [&] { pvList->unlock(); }, pvListW, "RepositoryObject", 3, Bytes()},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.name);
-        size_t const before = server.calls().size();
-        c.call();
-        peer::OrbRequest const r = lastCall(before);
-        EXPECT_EQ(c.cls, r.className);
-        EXPECT_EQ(c.method, r.method);
-        EXPECT_EQ(c.target, r.target);
-        EXPECT_EQ(c.arguments, r.argumentData());
-    }
+    });
 }
 
 // Each class's packed image with all its base sections in reading order:
@@ -395,11 +378,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
     WireObid const sv = fresh("SystemVersion");
     WireObid const sysLinks = fresh("PhaseSystemLinkList");
 
-    struct {
-        char const *cls;
-        std::vector<peer::Section> sections;
-        std::function<void(OBID const &)> check;
-    } const cases[] = {
+    loadImages({
         {"Config",
          with(controlledSections(b), {customLevelSection(b), versionableSection(b),
                                       {"Config", txt("release") + id(project) + id(cvl)}}),
@@ -561,16 +540,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
              EXPECT_EQ(obid(project), idOf(h->project()));
              EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
          }},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.cls);
-        handler().clear();
-        WireObid const w = fresh(c.cls);
-        server.put(w, c.sections);
-        c.check(obid(w));
-        EXPECT_EQ(1u, server.fetches(w));
-        EXPECT_EQ(0, messageCount());
-    }
+    });
 }
 
 // A base record missing from an image (the phase version's empty finder
@@ -614,38 +584,19 @@ TEST_F(Levels, EnumerationKeepsItsValueWhenItsReadFails) {
     BaseIds const b;
     WireObid const pv2 = fresh("PhaseVersion");
     WireObid const project = fresh("Project");
-    struct {
-        char const *cls;
-        std::vector<peer::Section> good;  // enumeration 3
-        std::vector<peer::Section> cut;   // the stream ends where the enumeration starts
-        std::function<int(OBID const &)> value;
-    } const cases[] = {
-        {"ConfigPhaseLink",
+    // Each good image holds the enumeration at 3; each cut one ends where
+    // the enumeration starts.
+    runKeptEnumerations({
+        {"link status", "ConfigPhaseLink",
          with(controlledSections(b), {linkObjectSection(3), {"ConfigPhaseLink", id(cvW) + id(phaseW) + id(pv2) + id(project)}}),
          with(controlledSections(b), {{"LinkObject", Bytes()}}),
          [](OBID const &w) { return static_cast<int>(ConfigPhaseLink(w)->linkStatus()); }},
-        {"ConfigVersion",
+        {"version status", "ConfigVersion",
          with(controlledSections(b), {customLevelVersionSection(b), {"Version", versionFields(b, 3)},
                                       {"ConfigVersion", id(project) + id(configW) + id(cpllW) + id(cvW)}}),
          with(controlledSections(b), {customLevelVersionSection(b), {"Version", txt("1.2") + txt("label")}}),
          [](OBID const &w) { return static_cast<int>(ConfigVersion(w)->status()); }},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.cls);
-        WireObid const first = fresh(c.cls);
-        server.put(first, c.cut);
-        EXPECT_EQ(0, c.value(obid(first)));
-
-        WireObid const again = fresh(c.cls);
-        server.put(again, c.good);
-        RepositoryObject held(obid(again));  // keeps the proxy between the loads
-        EXPECT_EQ(3, c.value(obid(again)));
-        EXPECT_EQ(ORB_proxy::LOADED, held->loadState());
-        server.put(again, c.cut);
-        held->_fetch();
-        EXPECT_EQ(ORB_proxy::NOT_LOADED, held->loadState());
-        EXPECT_EQ(3, c.value(obid(again)));
-    }
+    });
 }
 
 // Handle parameters: all of these classes' must not be nil, the same
@@ -653,11 +604,7 @@ TEST_F(Levels, EnumerationKeepsItsValueWhenItsReadFails) {
 // before anything is sent.
 TEST_F(Levels, NilHandleParametersAreRefused) {
     CustomLevelVersion cvAsLevel(obid(cvW));
-    struct {
-        char const *name;
-        std::function<void()> call;
-        char const *parameter;
-    } const cases[] = {
+    runRefusedNils({
         {"create before", [&] { EXPECT_TRUE(cv->createPhaseVersionBefore("n", "t", Phase()).isNil()); }, "next"},
         {"create behind", [&] { EXPECT_TRUE(cv->createPhaseVersionBehind("n", "t", Phase()).isNil()); }, "previous"},
         {"copy stub", [&] { EXPECT_EQ(-1, cv->copyStub(ConfigVersion())); }, "other"},
@@ -683,9 +630,7 @@ TEST_F(Levels, NilHandleParametersAreRefused) {
          "configVersion"},
         {"system link by system", [&] { EXPECT_TRUE(psll->find(System()).isNil()); }, "system"},
         {"system link by item", [&] { EXPECT_TRUE(psll->find(Item(), "t").isNil()); }, "item"},
-    };
-    for (auto const &c : cases)
-        expectRefusedNil(c.name, c.call, c.parameter);
+    });
 }
 
 // A failed call answers the result kind's failure value, whichever way
@@ -711,10 +656,7 @@ TEST_F(Levels, HandWrittenHalvesNeedTheClientLayer) {
     Version cvAsVersion(obid(cvW));
     Version pvAsVersion(obid(pvW));
     ORB_Sequence<FileVersion> frozen;
-    struct {
-        char const *operation;
-        std::function<void()> call;
-    } const cases[] = {
+    runNotAvailable({
         {"Config_proxy::name", [&] { EXPECT_EQ(-1, config->name("new")); }},
         {"ConfigVersion_proxy::derive", [&] { EXPECT_TRUE(cv->derive().isNil()); }},
         {"ConfigVersion_proxy::copy", [&] { EXPECT_EQ(-1, cv->copy(pCv)); }},
@@ -735,7 +677,5 @@ TEST_F(Levels, HandWrittenHalvesNeedTheClientLayer) {
         {"PhaseVersion_proxy::remove", [&] { EXPECT_EQ(-1, pv->remove(pSv)); }},
         {"PhaseVersion_proxy::directory", [&] { pv->directory(pCv); }},
         {"PhaseVersion_proxy::freezeWorkingExternals", [&] { EXPECT_EQ(-1, pv->freezeWorkingExternals("c", frozen)); }},
-    };
-    for (auto const &c : cases)
-        expectNotAvailable(c.operation, c.call);
+    });
 }

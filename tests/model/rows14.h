@@ -1,11 +1,11 @@
 #pragma once
 
-// Method tables of the levels and items classes against the repository test
-// server: one row per remote method with the class, index and signature as
-// the protocol fixes them, the call made through a handle, the argument
-// bytes the server must receive and the result the client must decode; and
-// packed images of the controlled-object chain written with the tests' own
-// XDR, shared by the configuration, phase and item tests.
+// What the configuration, phase and item tests add to the model's shared
+// fixture: method tables with one row per remote method (the class, index
+// and signature as the protocol fixes them, the call made through a handle,
+// the argument bytes the server must receive and the result the client
+// must decode), the controlled-object chain with identities of its own in
+// every handle, and the checks of those base parts.
 
 #include "tests/model/repofixture.h"
 
@@ -81,18 +81,8 @@ Got got(ORB_Sequence<H> const &list) {
 inline Bytes id(WireObid const &w) { return w.bytes(); }
 inline Bytes txt(char const *text) { return xdrText(text); }
 inline Bytes i32(int32_t value) { return xdrInt(value); }
-inline Bytes ids(std::vector<WireObid> const &list) {
-    std::vector<Bytes> elements;
-    for (WireObid const &w : list)
-        elements.push_back(w.bytes());
-    return peer::xdrSequence(elements);
-}
-inline Bytes texts(std::vector<char const *> const &list) {
-    std::vector<Bytes> elements;
-    for (char const *t : list)
-        elements.push_back(xdrText(t));
-    return peer::xdrSequence(elements);
-}
+using repo::ids;
+using repo::texts;
 
 template <class H>
 ORB_Sequence<H> handlesOf(std::vector<WireObid> const &list) {
@@ -101,12 +91,7 @@ ORB_Sequence<H> handlesOf(std::vector<WireObid> const &list) {
         s.add(H(repo::obid(w)));
     return s;
 }
-inline ORB_Sequence<String> textsOf(std::vector<char const *> const &list) {
-    ORB_Sequence<String> s;
-    for (char const *t : list)
-        s.add(String(t));
-    return s;
-}
+using repo::textsOf;
 
 // One remote method: where it goes, what it sends, what it answers. The
 // reply is made from the kind (an int of 1000 + index, a text, fresh
@@ -141,18 +126,13 @@ struct BaseIds {
 };
 
 inline std::vector<peer::Section> propertyObjectSections(BaseIds const &b, char const *name = "object") {
-    return {repo::rootSection(name, b.corporate), {"PropertyObject", Bytes()}};
+    return repo::propertyChain(name, b.corporate);
 }
 inline std::vector<peer::Section> controlledSections(BaseIds const &b, char const *name = "object") {
-    std::vector<peer::Section> s = propertyObjectSections(b, name);
-    s.push_back({"Controlled", words({0xA5000001u}) + xdrInt(-6) + b.level.bytes()});
-    s.push_back({"ControlledObject", Bytes()});
-    return s;
+    return repo::objectChain(name, 0xA5000001u, -6, b.level, b.corporate);
 }
 inline std::vector<peer::Section> controlledListSections(BaseIds const &b) {
-    std::vector<peer::Section> s = controlledSections(b, "list");
-    s.push_back({"ControlledList", xdrInt(2) + b.owner.bytes() + peer::bareHandles({b.element})});
-    return s;
+    return repo::with(controlledSections(b, "list"), {repo::listSection(2, b.owner, {b.element})});
 }
 inline peer::Section customLevelSection(BaseIds const &b) { return {"CustomLevel", b.customFiles.bytes()}; }
 inline peer::Section versionableSection(BaseIds const &b) { return {"Versionable", b.versionList.bytes()}; }
@@ -162,19 +142,11 @@ inline peer::Section customLevelVersionSection(BaseIds const &b) {
 // A version in status 2, numbered "1.2", made at 100, changed at 200,
 // frozen at 300.
 inline Bytes versionFields(BaseIds const &b, int32_t status = 2) {
-    return xdrText("1.2") + xdrText("label") + xdrInt(status) + xdrText("comment") + peer::xdrDate(100) +
-           peer::xdrDate(200) + peer::xdrDate(300) + b.versionable.bytes() + b.author.bytes() +
-           b.predecessor.bytes();
+    return repo::versionFields(status, b.versionable, b.author, b.predecessor);
 }
 inline peer::Section versionSection(BaseIds const &b) { return {"Version", versionFields(b)}; }
 inline peer::Section versionListSection(BaseIds const &b) { return {"VersionList", b.versionable.bytes()}; }
 inline peer::Section linkObjectSection(int32_t status) { return {"LinkObject", xdrInt(status)}; }
-
-// The sections of a base followed by more.
-inline std::vector<peer::Section> with(std::vector<peer::Section> a, std::vector<peer::Section> const &more) {
-    a.insert(a.end(), more.begin(), more.end());
-    return a;
-}
 
 // The checks of the base parts, through any handle that reaches them.
 template <class H>
@@ -211,11 +183,6 @@ void expectVersionPart(H const &h, BaseIds const &b) {
     EXPECT_EQ(repo::obid(b.predecessor), h->predecessor()->identity());
 }
 
-template <class H>
-OBID idOf(H const &h) {
-    return h.isNil() ? OBID() : h->identity();
-}
-
 class TableTest : public repo::RepoTest {
 protected:
     // Each row against the server; then, for every class of counts (the
@@ -250,12 +217,7 @@ protected:
 
             size_t const before = server.calls().size();
             Got const g = row.call();
-            peer::OrbRequest const r = lastCall(before);
-            EXPECT_TRUE(r.decoded);
-            EXPECT_EQ(row.cls, r.className);
-            EXPECT_EQ(row.index, r.method);
-            EXPECT_EQ(*row.target, r.target);
-            EXPECT_EQ(row.arguments, r.argumentData());
+            expectSent(before, row.cls, row.index, *row.target, &row.arguments);
 
             EXPECT_EQ(row.kind, g.kind);
             switch (row.kind) {
@@ -279,42 +241,33 @@ protected:
         }
     }
 
-    // Each check with no server to reach, then with the server refusing
-    // every call (a message and no results): the check asserts the failure
-    // value, and a message must be on the handler.
-    void underFailures(std::vector<std::pair<char const *, std::function<void()>>> const &checks) {
-        peer::Action refused = peer::Action::accept(Bytes());
-        refused.messages = {{ERROR, 112001, "refused by the server"}};
-        for (bool reachable : {false, true}) {
-            SCOPED_TRACE(reachable ? "refused" : "no server");
-            LoopbackRouter unreachable(server.orb(), loopServer(repo::REPOSITORY, "repository", "tcp"));
-            unreachable.limit = 0;
-            std::unique_ptr<LoopbackRouter> reach;
-            if (reachable)
-                reach.reset(new LoopbackRouter(server.orb(), loopServer(repo::REPOSITORY, "repository", "tcp")));
-            for (auto const &c : checks) {
-                SCOPED_TRACE(c.first);
-                handler().clear();
-                if (reachable)
-                    server.orb().script({refused});
-                c.second();
-                EXPECT_LT(0, messageCount());
-            }
-        }
-    }
+    // An enumeration whose read fails keeps what it held: the preset 0 on a
+    // first load of the cut image, 3 from the good one, and 3 again when the
+    // same proxy is fetched from the cut one (left not loaded).
+    struct Kept {
+        char const *name;
+        char const *cls;
+        std::vector<peer::Section> good;  // the enumeration at 3
+        std::vector<peer::Section> cut;   // the stream ends where the enumeration starts
+        std::function<int(OBID const &)> value;
+    };
+    void runKeptEnumerations(std::vector<Kept> const &cases) {
+        for (Kept const &c : cases) {
+            SCOPED_TRACE(c.name);
+            WireObid const first = repo::fresh(c.cls);
+            server.put(first, c.cut);
+            EXPECT_EQ(0, c.value(repo::obid(first)));
 
-    // A call that must stop before anything is sent: 120038 naming the
-    // parameter first.
-    void expectRefusedNil(char const *what, std::function<void()> const &call, char const *parameter) {
-        SCOPED_TRACE(what);
-        handler().clear();
-        size_t const before = server.orb().requests().size();
-        call();
-        ASSERT_LE(1, messageCount());
-        EXPECT_EQ(ORB_MSG_NIL_ARGUMENT, numbers()[0]);
-        EXPECT_NE(std::string::npos,
-                  std::string(messageText(0).chars()).find(std::string("'") + parameter + "'"));
-        EXPECT_EQ(before, server.orb().requests().size());
+            WireObid const again = repo::fresh(c.cls);
+            server.put(again, c.good);
+            RepositoryObject held(repo::obid(again));  // keeps the proxy between the loads
+            EXPECT_EQ(3, c.value(repo::obid(again)));
+            EXPECT_EQ(ORB_proxy::LOADED, held->loadState());
+            server.put(again, c.cut);
+            held->_fetch();
+            EXPECT_EQ(ORB_proxy::NOT_LOADED, held->loadState());
+            EXPECT_EQ(3, c.value(repo::obid(again)));
+        }
     }
 
     // A hand-written half without the client layer: 120071 naming it, and
@@ -327,6 +280,9 @@ protected:
         ASSERT_EQ(std::vector<int>{ORB_MSG_NOT_AVAILABLE}, numbers());
         EXPECT_NE(std::string::npos, std::string(messageText(0).chars()).find(operation));
         EXPECT_EQ(before, server.orb().requests().size());
+    }    void runNotAvailable(std::vector<repo::Check> const &cases) {
+        for (repo::Check const &c : cases)
+            expectNotAvailable(c.first, c.second);
     }
 };
 

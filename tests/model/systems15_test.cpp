@@ -17,34 +17,7 @@ using namespace sys15;
 
 namespace {
 
-template <class E>
-E en(int value) {
-    return static_cast<E>(value);
-}
-
-class SystemTablesTest : public SystemsTest {
-protected:
-    Obj<Config> cfg = obj<Config>("Config");
-    Obj<ConfigVersion> cv = obj<ConfigVersion>("ConfigVersion");
-    Obj<ConfigVersion> cv2 = obj<ConfigVersion>("ConfigVersion");
-    Obj<Item> item = obj<Item>("Item");
-    Obj<FileVersion> fv = obj<FileVersion>("FileVersion");
-    Obj<File> file = obj<File>("File");
-    Obj<SystemVersion> sv = obj<SystemVersion>("SystemVersion");
-    Obj<Group> grp = obj<Group>("Group");
-    Obj<GroupVersion> gv = obj<GroupVersion>("GroupVersion");
-    Obj<WorkItem> wi = obj<WorkItem>("WorkItem");
-    Obj<GroupFilter> filter = obj<GroupFilter>("GroupFilter");
-    Obj<SavedGroup> sg = obj<SavedGroup>("SavedGroup");
-    Obj<SavedGroupVersion> sgv = obj<SavedGroupVersion>("SavedGroupVersion");
-    Obj<CorporateGroup> cg = obj<CorporateGroup>("CorporateGroup");
-    Obj<CorporateGroupVersion> cgv = obj<CorporateGroupVersion>("CorporateGroupVersion");
-    Obj<SystemFileReference> ref = obj<SystemFileReference>("SystemFileReference");
-    Obj<ExternalLink> link = obj<ExternalLink>("ExternalLink");
-    Obj<CustomFileVersion> cfv = obj<CustomFileVersion>("CustomFileVersion");
-    Obj<PropertyReference> pref = obj<PropertyReference>("PropertyReference");
-    Obj<Versionable> vbl = obj<Versionable>("Versionable");
-};
+class SystemTablesTest : public ContentsTest {};
 
 }  // namespace
 
@@ -619,11 +592,7 @@ TEST_F(SystemTablesTest, NilHandleParametersAreRefused) {
 }
 
 TEST_F(SystemTablesTest, EnumerationsLeftAtTheirPresetWhenTheirReadFails) {
-    struct {
-        char const *cls;
-        std::vector<Section> sections;
-        std::function<void(OBID const &)> check;
-    } const cases[] = {
+    runUnloaded({
         {"GroupFilter", rootChain("f") + std::vector<Section>{sec("GroupFilter", Bytes{0xff, 0xff})},
          [](OBID const &id) {
              GroupFilter h(id);
@@ -642,15 +611,7 @@ TEST_F(SystemTablesTest, EnumerationsLeftAtTheirPresetWhenTheirReadFails) {
              EXPECT_EQ(0, h->refMode());
              EXPECT_EQ(String(""), h->refName());
          }},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.cls);
-        WireObid const w = fresh(c.cls);
-        server.put(w, c.sections);
-        RepositoryObject held(obid(w));
-        c.check(obid(w));
-        EXPECT_NE(ORB_proxy::LOADED, held->loadState());
-    }
+    });
 }
 
 namespace {
