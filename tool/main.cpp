@@ -5,13 +5,19 @@
 #include "base/exchandler.h"
 #include "base/message.h"
 #include "base/messenger.h"
+#include "client/clientcont.h"
 #include "environ/envargs.h"
 #include "environ/ubenv.h"
+#include "ipc/session.h"
+#include "orb/orbinit.h"
 #include "tool/getopt.h"
 #include "tool/printers.h"
 #include "tool/writer.h"
 
 namespace {
+
+// Ends Windows Sockets after main returns, and only when -u started them.
+WinsockSession winsock;
 
 // Standard output carries assignment lines only, for a shell to eval: a
 // message the default messenger would print there goes to the error stream.
@@ -59,16 +65,28 @@ int main(int argc, char **argv) {
     }
 
     if (useOrb) {
-        // Customization files come through the ORB client and the client
-        // context, which this build does not have yet.
-        std::fprintf(stderr, "vyenv: -u is not available yet: this build has no ORB client\n");
-        return -1;
+        if (winsock.startup() == -1) {
+            std::fprintf(stderr, "Error initializing winsock\n");
+            handler.print();
+            return -1;
+        }
+        if (ORB_init(argc, argv) == -1) {
+            handler.print();
+            return -1;
+        }
+        // Only its effects count: the context's environment is the singleton
+        // now, and whatever failed on the way is a message in the handler,
+        // which keeps the list below from being printed.
+        ClientContext::instance();
     }
 
     Printer printer = csh ? (exported ? printCshExport : printCsh) : (exported ? printShExport : printSh);
 
     DescriptorWriter out(1);
+    // A run that collected messages leaves the ORB as it is: the process
+    // ends at once.
     if (printEnvironment(out, *VyUBEnvironment::instance(), printer) != 0) return -1;
+    if (useOrb) ORB_close();
     // A shell evals whatever arrived: a cut list must not end as a success.
     if (out.flush() != 0) {
         std::fprintf(stderr, "vyenv: writing the output failed: %s; it is incomplete\n", std::strerror(out.error()));

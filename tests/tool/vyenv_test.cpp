@@ -206,7 +206,10 @@ TEST_F(VyenvTest, UsageAndStatuses) {
     Result orb = run({"-u"});
     EXPECT_EQ(255, orb.status);
     EXPECT_EQ("", orb.out);
-    EXPECT_NE(std::string::npos, orb.err.find("-u is not available"));
+    // No level path in this environment: the client context's messages,
+    // newest first (the runs against a repository are vyenvu_test.cpp's).
+    EXPECT_LT(orb.err.find("[115001]"), orb.err.find("[010100]"));
+    EXPECT_NE(std::string::npos, orb.err.find("[010100]"));
 
     Result operands = run({"-c", "extra", "-h"});  // operands end the options
     EXPECT_EQ(0, operands.status);

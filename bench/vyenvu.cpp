@@ -1,0 +1,141 @@
+// vyenv -u over a context of five levels, run by hand:
+//
+//   vy_bench_vyenvu [ROUNDS]
+//
+// The repository test server of the tests holds the corporate, project,
+// configuration, phase and system version, and a "vyenv" file of 20 lines
+// at each of the four customization levels. vyenv -u opens the context by
+// identities and, in a second series, by names; each run's requests are
+// counted by kind (broker, image fetches, method calls, name service, file
+// downloads). The runs are interleaved with runs of plain vyenv (no -u) of
+// the same installation, and the medians are compared.
+//
+// A benchmark, not a test: it prints figures and judges nothing.
+
+#include "bench/benchfiles.h"
+#include "tests/support/reposerver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace {
+
+using bench::median;
+using bench::now;
+using peer::RepositoryServer;
+
+// Seconds from spawn to exit, standard output and error to /dev/null; -1
+// when the program did not end with status 0.
+double timeRun(std::vector<std::string> const &argv) {
+    std::vector<char *> args;
+    for (std::string const &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    double start = now();
+    pid_t pid;
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    double elapsed = now() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+}
+
+// The requests of one run by kind.
+std::map<std::string, size_t> kinds(std::vector<peer::OrbRequest> const &all, size_t from) {
+    std::map<std::string, size_t> count;
+    for (size_t i = from; i < all.size(); ++i) {
+        peer::OrbRequest const &r = all[i];
+        if (r.kind == peer::FILE_REQUEST)
+            ++count["file downloads"];
+        else if (r.kind == peer::NAME_SERVICE)
+            ++count["name service"];
+        else if (r.className == "Broker")
+            ++count["broker"];
+        else if (r.method == 0)
+            ++count["image fetches"];
+        else
+            ++count["method calls"];
+    }
+    return count;
+}
+
+void series(char const *what, bool byNames, int rounds) {
+    RepositoryServer repo;
+    if (!repo.ok()) {
+        std::fprintf(stderr, "cannot start the repository test server\n");
+        std::exit(1);
+    }
+    for (int level = 2; level <= 5; ++level) {
+        std::string file;
+        for (int i = 0; i < 20; ++i) file += "Vy_level" + std::to_string(level) + "_" + std::to_string(i) + "=value\n";
+        repo.setFile(level, file);
+    }
+    setenv("Vy_brokerport", std::to_string(repo.port()).c_str(), 1);
+    unsetenv("Vy_levelpath");
+    unsetenv("Vy_levelpath_ids");
+    if (byNames)
+        setenv("Vy_levelpath", repo.namePath(5).c_str(), 1);
+    else
+        setenv("Vy_levelpath_ids", repo.idPath(5).c_str(), 1);
+
+    std::vector<double> withU, without;
+    size_t before = repo.server().orb().requests().size();
+    if (timeRun({VY_BENCH_VYENV, "-u"}) < 0) {
+        std::fprintf(stderr, "%s: vyenv -u failed\n", what);
+        std::exit(1);
+    }
+    std::vector<peer::OrbRequest> all = repo.server().orb().requests();
+    std::printf("%s: requests of one run, %zu in all:", what, all.size() - before);
+    for (auto const &k : kinds(all, before)) std::printf(" %s %zu,", k.first.c_str(), k.second);
+    std::printf("\n");
+
+    for (int round = 0; round < rounds; ++round) {
+        bool uFirst = round % 2 == 0;
+        for (int k = 0; k < 2; ++k) {
+            bool u = (k == 0) == uFirst;
+            double t = u ? timeRun({VY_BENCH_VYENV, "-u"}) : timeRun({VY_BENCH_VYENV});
+            if (t < 0) {
+                std::fprintf(stderr, "%s: a run failed\n", what);
+                std::exit(1);
+            }
+            (u ? withU : without).push_back(t);
+        }
+    }
+    double mu = median(withU), mp = median(without);
+    std::printf("%s: vyenv -u %.2f ms, vyenv %.2f ms (median of %d): %.1f times as long\n", what, mu * 1e3,
+                mp * 1e3, rounds, mu / mp);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 100;
+    if (rounds < 1) rounds = 1;
+    bench::Setup setup;
+    if (!setup.make("u", 50)) {
+        std::fprintf(stderr, "cannot set up the files\n");
+        return 1;
+    }
+    setup.use();
+    setenv("TEMP", setup.dir.c_str(), 1);
+    setenv("Vy_orb_timeout", "5000", 1);
+    series("by identities", false, rounds);
+    series("by names", true, rounds);
+    return 0;
+}
