@@ -15,6 +15,7 @@
 #include "environ/vyvar.h"
 #include "tests/orb/loopconn.h"
 #include "tests/support/handler.h"
+#include "tests/support/repoids.h"
 #include "tests/support/repopeer.h"
 #include "tests/support/xdrbytes.h"
 
@@ -30,20 +31,9 @@ namespace ctx {
 using peer::Section;
 using peer::WireObid;
 
-uint32_t const REPOSITORY = 0x00070001u;
+using peer::REPOSITORY;
 
-// Serials never repeat in one process, so no test meets a proxy another
-// one left behind.
-inline WireObid fresh(char const *className) {
-    static uint32_t serial = 0;
-    WireObid w;
-    w.serial = 0x00160000u + ++serial;
-    w.host = 0x7f000001u;
-    w.time = 0x5f700000u;
-    w.className = className;
-    w.implementation = REPOSITORY;
-    return w;
-}
+inline WireObid fresh(char const *className) { return peer::freshObject(className); }
 
 inline OBID obid(WireObid const &w) {
     return OBID(w.serial, w.host, w.time, w.className.c_str(), w.implementation, w.extra);

@@ -4,6 +4,7 @@
 #include "orb/obid.h"
 #include "tests/orb/loopconn.h"
 #include "tests/support/handler.h"
+#include "tests/support/repoids.h"
 #include "tests/support/repopeer.h"
 #include "tests/support/xdrbytes.h"
 
@@ -19,20 +20,9 @@ namespace {
 using peer::Section;
 using peer::WireObid;
 
-uint32_t const REPOSITORY = 0x00070001u;  // the implementation word of the repository server
+using peer::REPOSITORY;
 
-// Serials never repeat in the process, so no test meets a proxy that an
-// earlier one left in the proxy table.
-WireObid fresh(char const *className) {
-    static uint32_t serial = 0;
-    WireObid w;
-    w.serial = 0x00440000u + ++serial;
-    w.host = 0x7f000001u;
-    w.time = 0x5f600000u;
-    w.className = className;
-    w.implementation = REPOSITORY;
-    return w;
-}
+WireObid fresh(char const *className) { return peer::freshObject(className); }
 
 OBID obid(WireObid const &w) {
     return OBID(w.serial, w.host, w.time, w.className.c_str(), w.implementation, w.extra);

@@ -18,6 +18,7 @@
 #include "tests/orb/loopconn.h"
 #include "tests/orb/wire.h"
 #include "tests/support/handler.h"
+#include "tests/support/repoids.h"
 #include "tests/support/repopeer.h"
 #include "tests/support/xdrbytes.h"
 
@@ -36,20 +37,10 @@ using peer::Section;
 using peer::WireObid;
 using ::operator+;  // the bytes' own, beside the sections' below
 
-uint32_t const REPOSITORY = 0x00070001u;  // the implementation word of the repository server
+using peer::REPOSITORY;
 
-// A new identity of the class on the test server; serials never repeat in
-// one process, so no test meets a proxy another one left behind.
-inline peer::WireObid fresh(char const *className) {
-    static uint32_t serial = 0;
-    peer::WireObid w;
-    w.serial = 0x00330000u + ++serial;
-    w.host = 0x7f000001u;
-    w.time = 0x5f500000u;
-    w.className = className;
-    w.implementation = REPOSITORY;
-    return w;
-}
+// A new identity of the class on the test server.
+inline peer::WireObid fresh(char const *className) { return peer::freshObject(className); }
 
 inline OBID obid(peer::WireObid const &w) {
     return OBID(w.serial, w.host, w.time, w.className.c_str(), w.implementation, w.extra);

@@ -1,23 +1,16 @@
 #include "tests/support/reposerver.h"
 
+#include "tests/support/repoids.h"
+
 #include <utility>
 
 namespace peer {
 
 namespace {
 
-uint32_t const REPOSITORY = 0x00070001u;  // the implementation word of the repository server
 uint32_t const GET_IMP_BY_ID = 2, GET_IMP_BY_NAME = 3, GET_ADDR_FOR = 4;
 
-WireObid make(char const *className, uint32_t serial) {
-    WireObid w;
-    w.serial = 0x00440000u + serial;
-    w.host = 0x7f000001u;
-    w.time = 0x5f600000u;
-    w.className = className;
-    w.implementation = REPOSITORY;
-    return w;
-}
+WireObid make(char const *className, uint32_t serial) { return repositoryObject(className, 0x00440000u + serial); }
 
 Bytes id(WireObid const &w) { return w.bytes(); }
 Bytes nil() { return WireObid().bytes(); }

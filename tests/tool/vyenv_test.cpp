@@ -13,24 +13,12 @@
 #include <unistd.h>
 
 #include "tests/support/scratchdir.h"
+#include "tests/tool/shelltext.h"
 
 namespace {
 
-std::string quoted(std::string const &text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string slurp(std::string const &path) {
-    std::string text;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-        std::fclose(f);
-    }
-    return text;
-}
+using tooltest::quoted;
+using tooltest::slurp;
 
 char const USAGE[] =
     "Usage: vyenv [-h|[[-c] [-e] [-u]]]\n"
