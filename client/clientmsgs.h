@@ -14,6 +14,36 @@ enum ClientModelMessageId {
     CLM_MSG_CANNOT_ACTIVATE = 112116,      // role text, user, security level
     CLM_MSG_CANNOT_DEACTIVATE = 112130,    // role text, user, security level
     CLM_MSG_CANNOT_REREAD_ROLES = 112157,  // the user-role link
+    // property sets
+    CLM_MSG_NO_PROPERTY_OBJECT = 112250,
+    CLM_MSG_NOT_EDITING = 112251,
+    CLM_MSG_CANNOT_EDIT_PROPERTIES = 112136,  // the object's text
+    CLM_MSG_CANNOT_READ_PROPERTIES = 112143,  // the object's text
+    CLM_MSG_CANNOT_SAVE_PROPERTIES = 112155,  // the object's text
+    // external file versions
+    CLM_MSG_CANNOT_COPY = 112127,          // source, version
+    CLM_MSG_CANNOT_DESTROY = 112135,       // version
+    CLM_MSG_CANNOT_REFRESH = 112137,       // version
+    CLM_MSG_CANNOT_FREEZE = 112140,        // version
+    CLM_MSG_CANNOT_UNFREEZE = 112159,      // version
+    CLM_MSG_NOT_WORKING = 112168,          // version
+    CLM_MSG_NOT_FROZEN = 112169,           // version
+    CLM_MSG_NOT_EXTERNAL = 112191,         // other version, version
+    CLM_MSG_NO_CONTEXT_CONFIG = 112192,
+    CLM_MSG_NO_DIRECTORY = 112193,         // object
+    CLM_MSG_CANNOT_DOWNLOAD = 112210,      // version
+    CLM_MSG_NONE_SELECTED = 112254,        // System (or Phase), context
+    CLM_MSG_FILE_IN_USE = 112264,
+    CLM_MSG_CANNOT_UPLOAD = 112267,        // version
+    CLM_MSG_NO_WORKING_FILE = 112272,      // version
+    // level directories
+    CLM_MSG_NO_CONTEXT_PHASE = 112194,
+    CLM_MSG_NO_CONTEXT_SYSTEM = 112195,
+    CLM_MSG_UNSAFE_PLACE = 112280,         // the name or value, the object
+    // renaming of configurations, projects and item references
+    CLM_MSG_MOVING_DIRECTORY = 112087,     // old directory, new directory (a notice)
+    CLM_MSG_CANNOT_RENAME_REFS = 112265,   // the item's text, the new name, the context's text
+    CLM_MSG_CANNOT_RENAME = 112266,        // the configuration's or project's text, the new name
 };
 
 // Module 115: client context.

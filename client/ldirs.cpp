@@ -1,0 +1,254 @@
+#include "client/ldirs.h"
+
+#include "client/clientcont.h"
+#include "client/clientmsgs.h"
+#include "client/urename.h"
+#include "environ/host.h"
+#include "base/exchandler.h"
+#include "base/message.h"
+
+namespace {
+
+ExceptionHandler *handler() { return ExceptionHandler::instance(); }
+
+// Every operation marks the count on entry; anything raised since, by a
+// remote call, a nested level or here, is a failure of the whole place.
+int markCount() {
+    handler()->setMark();
+    return handler()->mark();
+}
+bool failedSince(int mark) { return static_cast<int>(handler()->count()) > mark; }
+
+Location cannotFind(String const &objectText) {
+    handler()->raise(ERROR, CLM_MSG_NO_DIRECTORY) << objectText;
+    return Location();
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The "fileSystemPath" value text of a level: empty for no property and
+// for an empty one alike. -1 when reading it raised anything.
+int readPlace(PropertyObject_proxy &self, int mark, String &value) {
+    PropertyValue property = self.findProperty(fileSystemPathProperty());
+    if (failedSince(mark))
+        return -1;
+    value = property.isNil() ? String() : property->value();
+    return failedSince(mark) ? -1 : 0;
+}
+
+// The place a non-empty value gives below the parent: "." is the parent
+// itself, an absolute value replaces it, anything else is joined to it.
+int placeFrom(Location const &parent, String const &value, String const &objectText, Location &place) {
+    if (value == ".") {
+        place = parent;
+        return 0;
+    }
+    Location given(value.chars());
+    if (!given.isRelative()) {
+        place = given;
+        return 0;
+    }
+    if (checkRelativePlace(value, objectText) < 0)
+        return -1;
+    place = parent + given;
+    return 0;
+}
+
+int defaultPlace(Location const &parent, String const &name, String const &objectText, Location &place) {
+    String const component = levelDefaultName(name);
+    if (checkPlaceComponent(component, objectText) < 0)
+        return -1;
+    place = parent + Location(component.chars());
+    return 0;
+}
+
+// A level's place once its parent's is known: the property's, else the
+// default name joined to the parent.
+Location finish(Location const &parent, String const &value, String const &defaultName, String const &objectText) {
+    Location place;
+    int result = value.length() > 0 ? placeFrom(parent, value, objectText, place)
+                                    : defaultPlace(parent, defaultName, objectText, place);
+    return result < 0 ? cannotFind(objectText) : place;
+}
+
+// The configuration version a phase or system version is placed in. 1 with
+// the context; 0 when a working version is current nowhere (no place, no
+// message); -1 after noContextMessage when nothing gives a context, or
+// when asking for the current context failed.
+template <class P>
+int resolveContext(P &self, ConfigVersion &context, int noContextMessage) {
+    if (!context.isNil())
+        return 1;
+    if (static_cast<int>(self.status()) == 1) {
+        // Only an empty answer given without a message means "current
+        // nowhere"; a failed call is a failure of the place.
+        int const mark = static_cast<int>(handler()->count());
+        context = self.currentContext();
+        if (failedSince(mark))
+            return -1;
+        return context.isNil() ? 0 : 1;
+    }
+    ClientContext *client = ClientContext::instance();
+    if (client->depth() < 3) {
+        handler()->raise(ERROR, noContextMessage);
+        return -1;
+    }
+    context = client->configVersion();
+    return 1;
+}
+
+class CorporateHook : public Corporate_client {
+public:
+    // The property first; the home directory cannot fail after it.
+    Location directory(Corporate_proxy &self) override {
+        int const mark = markCount();
+        String value;
+        if (readPlace(self, mark, value) < 0)
+            return cannotFind(self.objectName());
+        Location const home(Vy_Host::homeDirectory());
+        if (value.length() == 0)
+            return home;
+        Location place;
+        if (placeFrom(home, value, self.objectName(), place) < 0)
+            return cannotFind(self.objectName());
+        return place;
+    }
+};
+
+class ProjectHook : public Project_client {
+public:
+    Location directory(Project_proxy &self) override {
+        int const mark = markCount();
+        String value;
+        if (readPlace(self, mark, value) < 0)
+            return cannotFind(self.objectName());
+        Corporate corporate = self.corporate();
+        Location parent;
+        if (!corporate.isNil())
+            parent = corporate->directory();
+        if (failedSince(mark) || corporate.isNil())
+            return cannotFind(self.objectName());
+        return finish(parent, value, self.projectName(), self.objectName());
+    }
+    int name(Project_proxy &self, String const &newName) override { return renameProject(self, newName); }
+};
+
+CorporateHook theCorporateHook;
+ProjectHook theProjectHook;
+
+struct Installer {
+    Installer() {
+        Corporate_proxy::_installClient(&theCorporateHook);
+        Project_proxy::_installClient(&theProjectHook);
+    }
+} theInstaller;
+
+}  // namespace
+
+String const &fileSystemPathProperty() {
+    static String const name("fileSystemPath");
+    return name;
+}
+
+String levelDefaultName(String const &name) {
+    static String const blanks(" \t\n");
+    return replaceChars(name, blanks, '_');
+}
+
+int checkPlaceComponent(String const &name, String const &objectText) {
+    bool refused = name.length() == 0 || name == "." || name.index('\\') >= 0 || name.index('/') >= 0;
+    for (unsigned int i = 0; !refused && i + 1 < name.length(); ++i)
+        refused = name[i] == '.' && name[i + 1] == '.';
+    if (!refused)
+        return 0;
+    handler()->raise(ERROR, CLM_MSG_UNSAFE_PLACE) << name << objectText;
+    return -1;
+}
+
+int checkRelativePlace(String const &value, String const &objectText) {
+    unsigned int start = 0;
+    for (unsigned int i = 0; i <= value.length(); ++i) {
+        if (i < value.length() && !isSeparator(value[i]))
+            continue;
+        if (i - start == 2 && value[start] == '.' && value[start + 1] == '.') {
+            handler()->raise(ERROR, CLM_MSG_UNSAFE_PLACE) << value << objectText;
+            return -1;
+        }
+        start = i + 1;
+    }
+    return 0;
+}
+
+Location configVersionDirectory(ConfigVersion_proxy &self) {
+    int const mark = markCount();
+    String value;
+    if (readPlace(self, mark, value) < 0)
+        return cannotFind(self.objectName());
+    Project project = self.project();
+    Location parent;
+    if (!project.isNil())
+        parent = project->directory();
+    Config config = self.config();
+    String configName;
+    if (!config.isNil())
+        configName = config->configName();
+    String const number = replaceChars(self.number().text(), ".", '_');
+    if (failedSince(mark) || project.isNil())
+        return cannotFind(self.objectName());
+    return finish(parent, value, configName + "_" + number, self.objectName());
+}
+
+Location phaseVersionDirectory(PhaseVersion_proxy &self, ConfigVersion context) {
+    int const mark = markCount();
+    int const resolved = resolveContext(self, context, CLM_MSG_NO_CONTEXT_PHASE);
+    if (resolved == 0)
+        return Location();
+    Location parent;
+    if (resolved > 0)
+        parent = configVersionDirectory(*context._proxy());
+    if (resolved < 0 || failedSince(mark))
+        return cannotFind(self.objectName());
+    String value;
+    if (readPlace(self, mark, value) < 0)
+        return cannotFind(self.objectName());
+    Phase phase = self.phase();
+    String phaseName;
+    if (!phase.isNil())
+        phaseName = phase->phaseName();
+    if (failedSince(mark))
+        return cannotFind(self.objectName());
+    return finish(parent, value, phaseName, self.objectName());
+}
+
+Location systemVersionDirectory(SystemVersion_proxy &self, ConfigVersion context) {
+    int const mark = markCount();
+    int const resolved = resolveContext(self, context, CLM_MSG_NO_CONTEXT_SYSTEM);
+    if (resolved == 0)
+        return Location();
+    if (resolved < 0 || failedSince(mark))
+        return cannotFind(self.objectName());
+    Phase phase = self.phase();
+    PhaseVersion parentVersion;
+    if (!phase.isNil())
+        parentVersion = phase->selectedVersion(context);
+    if (failedSince(mark))
+        return cannotFind(self.objectName());
+    if (parentVersion.isNil()) {
+        String const phaseText = phase.isNil() ? String() : phase->objectName();
+        handler()->raise(ERROR, CLM_MSG_NONE_SELECTED) << phaseText << context->objectName();
+        return cannotFind(self.objectName());
+    }
+    Location const parent = phaseVersionDirectory(*parentVersion._proxy(), context);
+    if (failedSince(mark))
+        return cannotFind(self.objectName());
+    String value;
+    if (readPlace(self, mark, value) < 0)
+        return cannotFind(self.objectName());
+    System system = self.system();
+    String systemName;
+    if (!system.isNil())
+        systemName = system->systemName();
+    if (failedSince(mark))
+        return cannotFind(self.objectName());
+    return finish(parent, value, systemName, self.objectName());
+}

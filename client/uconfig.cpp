@@ -1,0 +1,202 @@
+#include "client/uconfig.h"
+
+#include "client/ldirs.h"
+#include "client/uextcoll.h"
+#include "client/usystemv.h"
+#include "base/exchandler.h"
+#include "base/message.h"
+#include "orb/orbmsgs.h"
+
+namespace {
+
+enum { WORKING = 1 };
+enum {
+    CANNOT_COPY = 112127,
+    CANNOT_DERIVE_IN = 112132,
+    CANNOT_DERIVE = 112133,
+    CANNOT_DESELECT = 112134,
+    CANNOT_FREEZE = 112140,
+    CANNOT_SELECT = 112156,
+};
+
+ExceptionHandler *handler() { return ExceptionHandler::instance(); }
+int messageCount() { return static_cast<int>(handler()->count()); }
+bool failedSince(int mark) { return messageCount() > mark; }
+Message &error(int number) { return handler()->raise(ERROR, number); }
+
+// 1 when the version is working, 0 when not, -1 when its load failed.
+int working(Version_proxy &version) {
+    int const mark = messageCount();
+    int const status = static_cast<int>(version.status());
+    return failedSince(mark) ? -1 : status == WORKING ? 1 : 0;
+}
+
+int failed(int number, String const &text) {
+    error(number) << text;
+    return -1;
+}
+int failedIn(int number, String const &what, ConfigVersion_proxy &self) {
+    error(number) << what << self.objectName();
+    return -1;
+}
+
+// This configuration version's phase version of the given version's Phase,
+// when it is working; `found` stays empty otherwise. -1 when a look-up or
+// load failed.
+int workingCounterpart(ConfigVersion_proxy &self, PhaseVersion const &version, PhaseVersion &found) {
+    int const mark = messageCount();
+    Phase const phase = version->phase();
+    PhaseVersion const mine = phase.isNil() ? PhaseVersion() : self.findPhaseVersion(phase);
+    if (failedSince(mark)) return -1;
+    if (mine.isNil()) return 0;
+    int const isWorking = working(*mine._proxy());
+    if (isWorking == -1) return -1;
+    if (isWorking) found = mine;
+    return 0;
+}
+
+// The working test on this configuration version, then the phase version
+// concerned: `concerned` stays empty when only the stub runs.
+int prepare(ConfigVersion_proxy &self, PhaseVersion const &version, PhaseVersion &concerned) {
+    int const isWorking = working(self);
+    if (isWorking <= 0) return isWorking;
+    return workingCounterpart(self, version, concerned);
+}
+
+// The collecting freeze below a phase version, in the name of that phase
+// version's current context (read first, for the roll-back).
+int collect(PhaseVersion const &frozenBelow, String const &comment, ConfigVersion &context,
+            ORB_Sequence<FileVersion> &frozen) {
+    int const mark = messageCount();
+    context = frozenBelow->currentContext();
+    if (failedSince(mark)) return -1;
+    return frozenBelow->freezeWorkingExternals(comment, frozen);
+}
+
+class ConfigVersionClient : public ConfigVersion_client {
+public:
+    ConfigVersionClient() { ConfigVersion_proxy::_installClient(this); }
+    ~ConfigVersionClient() override { ConfigVersion_proxy::_installClient(nullptr); }
+
+    ConfigVersion derive(ConfigVersion_proxy &self) override {
+        int const isWorking = working(self);
+        if (isWorking == -1) return failed(CANNOT_DERIVE, self.objectName()), ConfigVersion();
+        if (!isWorking) return self.deriveStub();
+        ORB_Sequence<FileVersion> frozen(0);
+        if (configFreezeWorkingExternals(self, deriveFreezeComment(), frozen) == -1)
+            return failed(CANNOT_DERIVE, self.objectName()), ConfigVersion();
+        ConfigVersion const derived = self.deriveStub();
+        if (derived.isNil()) configUnfreezeExternals(self, frozen);
+        return derived;
+    }
+
+    int copy(ConfigVersion_proxy &self, ConfigVersion const &other) override {
+        if (refuseNilHandle(other.isNil(), "other")) return -1;
+        int const isWorking = working(self);
+        if (isWorking == -1) return failedIn(CANNOT_COPY, other->objectName(), self);
+        if (!isWorking) return self.copyStub(other);
+        int const mark = messageCount();
+        String const comment = copyFreezeComment();
+        ORB_Sequence<FileVersion> frozen(0);
+        ORB_Sequence<PhaseVersion> const theirs = other->phaseVersions();
+        // A listing that failed is not "nothing to freeze".
+        if (failedSince(mark)) return failedIn(CANNOT_COPY, other->objectName(), self);
+        for (int i = 0; i < theirs.length(); ++i) {
+            if (theirs[i].isNil()) continue;
+            PhaseVersion mine;
+            if (workingCounterpart(self, theirs[i], mine) == -1) {
+                configUnfreezeExternals(self, frozen);
+                return failedIn(CANNOT_COPY, other->objectName(), self);
+            }
+            if (mine.isNil()) continue;
+            // A failed collecting freeze has rolled back the whole list.
+            if (mine->freezeWorkingExternals(comment, frozen) == -1)
+                return failedIn(CANNOT_COPY, other->objectName(), self);
+        }
+        if (self.copyStub(other) == -1) {
+            configUnfreezeExternals(self, frozen);
+            return -1;
+        }
+        return 0;
+    }
+
+    int freeze(ConfigVersion_proxy &self, String const &comments) override {
+        int const isWorking = working(self);
+        if (isWorking == -1) return failed(CANNOT_FREEZE, self.objectName());
+        if (!isWorking) return self.freezeStub(comments);
+        ORB_Sequence<FileVersion> frozen(0);
+        if (configFreezeWorkingExternals(self, comments, frozen) == -1)
+            return failed(CANNOT_FREEZE, self.objectName());
+        if (self.freezeStub(comments) == -1) {
+            configUnfreezeExternals(self, frozen);
+            return -1;
+        }
+        forgetStatus(self);
+        return 0;
+    }
+
+    PhaseVersion derive(ConfigVersion_proxy &self, PhaseVersion const &version) override {
+        if (refuseNilHandle(version.isNil(), "version", ORB_MSG_NIL_ARGUMENT)) return PhaseVersion();
+        PhaseVersion concerned;
+        if (prepare(self, version, concerned) == -1)
+            return failedIn(CANNOT_DERIVE_IN, version->objectName(), self), PhaseVersion();
+        if (concerned.isNil()) return self.deriveStub(version);
+        ORB_Sequence<FileVersion> frozen(0);
+        ConfigVersion context;
+        if (collect(concerned, deriveFreezeComment(), context, frozen) == -1)
+            return failedIn(CANNOT_DERIVE_IN, concerned->objectName(), self), PhaseVersion();
+        PhaseVersion const derived = self.deriveStub(version);
+        if (derived.isNil()) configUnfreezeExternals(self, frozen);
+        return derived;
+    }
+
+    int select(ConfigVersion_proxy &self, PhaseVersion const &version, LinkObject::LinkStatus status) override {
+        if (refuseNilHandle(version.isNil(), "version")) return -1;
+        PhaseVersion concerned;
+        if (prepare(self, version, concerned) == -1) return failedIn(CANNOT_SELECT, version->objectName(), self);
+        if (concerned.isNil()) return self.selectStub(version, status);
+        ORB_Sequence<FileVersion> frozen(0);
+        ConfigVersion context;
+        if (collect(concerned, copyFreezeComment(), context, frozen) == -1)
+            return failedIn(CANNOT_SELECT, version->objectName(), self);
+        if (self.selectStub(version, status) == -1) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+        return 0;
+    }
+
+    int deselect(ConfigVersion_proxy &self, PhaseVersion const &version) override {
+        if (refuseNilHandle(version.isNil(), "version")) return -1;
+        PhaseVersion concerned;
+        if (prepare(self, version, concerned) == -1) return failedIn(CANNOT_DESELECT, version->objectName(), self);
+        if (concerned.isNil()) return self.deselectStub(version);
+        // The phase version that leaves carries the working contents.
+        ORB_Sequence<FileVersion> frozen(0);
+        ConfigVersion context;
+        if (collect(version, copyFreezeComment(), context, frozen) == -1)
+            return failedIn(CANNOT_DESELECT, version->objectName(), self);
+        if (self.deselectStub(version) == -1) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+        return 0;
+    }
+
+    int remove(ConfigVersion_proxy &self, PhaseVersion const &version) override { return self.removeStub(version); }
+
+    Location directory(ConfigVersion_proxy &self) override { return configVersionDirectory(self); }
+
+    int freezeWorkingExternals(ConfigVersion_proxy &self, String const &comments,
+                               ORB_Sequence<FileVersion> &frozen) override {
+        return configFreezeWorkingExternals(self, comments, frozen);
+    }
+
+    int unfreezeExternals(ConfigVersion_proxy &self, ORB_Sequence<FileVersion> const &frozen) override {
+        return configUnfreezeExternals(self, frozen);
+    }
+};
+
+ConfigVersionClient theClient;
+
+}  // namespace

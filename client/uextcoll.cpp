@@ -1,0 +1,161 @@
+#include "client/uextcoll.h"
+
+#include "base/exchandler.h"
+
+namespace {
+
+enum { WORKING = 1, FROZEN = 2 };
+
+int messageCount() { return static_cast<int>(ExceptionHandler::instance()->count()); }
+bool failedSince(int mark) { return messageCount() > mark; }
+
+// A working external file version: the status is tested first, so that a
+// version of another status never loads its File. -1 when a load failed.
+int isWorkingExternal(FileVersion const &version) {
+    int const mark = messageCount();
+    if (static_cast<int>(version->status()) != WORKING)
+        return failedSince(mark) ? -1 : 0;
+    File file = version->file();
+    int const external = file.isNil() ? 0 : file->isExternal();
+    return failedSince(mark) ? -1 : external;
+}
+
+// The status as the server holds it now: a freeze or unfreeze done through
+// another road since the last load leaves the cache behind.
+int freshStatus(ExternalFileVersion const &version, int &status) {
+    int const mark = messageCount();
+    version->setLoadState(ORB_proxy::NOT_LOADED);
+    status = static_cast<int>(version->status());
+    return failedSince(mark) ? -1 : 0;
+}
+
+}  // namespace
+
+int unfreezeExternalsIn(ConfigVersion const &context, ORB_Sequence<FileVersion> const &frozen) {
+    int result = 0;
+    int const n = frozen.length();  // the list is never extended here
+    for (int i = 0; i < n; ++i) {
+        FileVersion const &entry = frozen[i];
+        if (entry.isNil())
+            continue;
+        ExternalFileVersion version = ExternalFileVersion::_narrow(entry._object());
+        if (version.isNil())
+            continue;
+        int status = 0;
+        if (freshStatus(version, status) < 0) {
+            result = -1;
+            continue;
+        }
+        if (status != FROZEN)
+            continue;
+        if (version->unfreeze(context) < 0)
+            result = -1;
+    }
+    return result;
+}
+
+int configUnfreezeExternals(ConfigVersion_proxy &self, ORB_Sequence<FileVersion> const &frozen) {
+    return unfreezeExternalsIn(ConfigVersion(&self), frozen);
+}
+
+int systemFreezeWorkingExternals(SystemVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen) {
+    int const mark = messageCount();
+    ConfigVersion const context = self.currentContext();
+    // Without a context this level froze nothing; the levels above roll
+    // back what the list holds.
+    if (failedSince(mark))
+        return -1;
+    if (context.isNil())
+        return 0;
+    ORB_Sequence<FileVersion> const versions = self.localFileVersions();
+    if (failedSince(mark)) {
+        unfreezeExternalsIn(context, frozen);
+        return -1;
+    }
+    for (int i = 0; i < versions.length(); ++i) {
+        FileVersion const &version = versions[i];
+        if (version.isNil())
+            continue;
+        int const working = isWorkingExternal(version);
+        if (working == 0)
+            continue;
+        if (working < 0 || version->freeze(comments) < 0) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+        frozen.elementAt(frozen.length(), 1) = version;
+    }
+    return 0;
+}
+
+int phaseFreezeWorkingExternals(PhaseVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen) {
+    int const mark = messageCount();
+    ConfigVersion const context = self.currentContext();
+    if (failedSince(mark))
+        return -1;
+    if (context.isNil())
+        return 0;
+    ORB_Sequence<SystemVersion> const versions = self.systemVersions();
+    if (failedSince(mark)) {
+        unfreezeExternalsIn(context, frozen);
+        return -1;
+    }
+    for (int i = 0; i < versions.length(); ++i) {
+        SystemVersion const &version = versions[i];
+        if (version.isNil())
+            continue;
+        if (systemFreezeWorkingExternals(*version._proxy(), comments, frozen) < 0) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int configFreezeWorkingExternals(ConfigVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen) {
+    int const mark = messageCount();
+    ConfigVersion const context(&self);
+    ORB_Sequence<PhaseVersion> const versions = self.phaseVersions();
+    if (failedSince(mark)) {
+        unfreezeExternalsIn(context, frozen);
+        return -1;
+    }
+    for (int i = 0; i < versions.length(); ++i) {
+        PhaseVersion const &version = versions[i];
+        if (version.isNil())
+            continue;
+        if (phaseFreezeWorkingExternals(*version._proxy(), comments, frozen) < 0) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int systemUploadWorkingExternals(SystemVersion_proxy &self) {
+    int const mark = messageCount();
+    ORB_Sequence<FileVersion> const versions = self.localFileVersions();
+    if (failedSince(mark))
+        return -1;
+    for (int i = 0; i < versions.length(); ++i) {
+        FileVersion const &version = versions[i];
+        if (version.isNil())
+            continue;
+        int const markHere = messageCount();
+        File file = version->file();
+        int const external = file.isNil() ? 0 : file->isExternal();
+        if (failedSince(markHere))
+            return -1;
+        if (!external || static_cast<int>(version->status()) != WORKING) {
+            if (failedSince(markHere))
+                return -1;
+            continue;
+        }
+        // A version of an external File that is not an external file
+        // version has no working contents to send.
+        ExternalFileVersion externalVersion = ExternalFileVersion::_narrow(version._object());
+        if (!externalVersion.isNil() && externalVersion->uploadWorkingContents() < 0)
+            return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// The collection and roll-back of working external file versions that a
+// freeze, copy, derive, select or deselect of a configuration, phase or
+// system version runs before its remote call: every working external file
+// version below is frozen and listed, in the order of freezing, and on a
+// failure the list is unfrozen again in the context of the work.
+//
+// A collecting freeze answers 0, or -1 after rolling back what the list
+// holds at its level; it raises nothing of its own (the freezes and
+// remote calls report themselves). A context or listing call that fails
+// fails the freeze: only an empty answer given without a message means
+// "nothing to freeze". Each level that sees a failure rolls back once in
+// its own context; entries no longer frozen are passed over.
+
+#include "model/model.h"
+
+int configFreezeWorkingExternals(ConfigVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);
+int phaseFreezeWorkingExternals(PhaseVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);
+int systemFreezeWorkingExternals(SystemVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);
+
+// Unfreezes every frozen external entry of the list in self's context; the
+// list is not changed. 0, or -1 when any unfreeze failed (or an entry's
+// status could not be read again); one failure does not stop the rest.
+int configUnfreezeExternals(ConfigVersion_proxy &self, ORB_Sequence<FileVersion> const &frozen);
+// The same in any context, an empty one included.
+int unfreezeExternalsIn(ConfigVersion const &context, ORB_Sequence<FileVersion> const &frozen);
+
+// Uploads the working contents of every working external file version of
+// the system version; -1 at the first failure (listing, load or upload),
+// nothing rolled back.
+int systemUploadWorkingExternals(SystemVersion_proxy &self);

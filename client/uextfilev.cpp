@@ -1,0 +1,377 @@
+#include "client/uextfilev.h"
+
+#include "client/clientcont.h"
+#include "client/clientmsgs.h"
+#include "client/ldirs.h"
+#include "model/model.h"
+#include "base/exchandler.h"
+#include "base/filestat.h"
+#include "base/filesys.h"
+#include "base/message.h"
+#include "base/string.h"
+#include "base/tempname.h"
+#include "orb/orbmsgs.h"
+#include "platform/files.h"
+
+#include <cerrno>
+
+namespace {
+
+int const TEMP_ATTEMPTS = 16;
+
+enum { WORKING = 1, FROZEN = 2, INACTIVE = 3, ARCHIVED = 4 };
+
+ExceptionHandler *handler() { return ExceptionHandler::instance(); }
+int failedSince(int mark) { return static_cast<int>(handler()->count()) > mark; }
+int mark() {
+    handler()->setMark();
+    return handler()->mark();
+}
+int statusOf(Version_proxy &version) { return static_cast<int>(version.status()); }
+Message &error(int number) { return handler()->raise(ERROR, number); }
+
+String textOf(ConfigVersion const &context) { return context.isNil() ? String() : context->objectName(); }
+
+// The text after the last separator; the whole text without one.
+String afterLastSeparator(String const &text) {
+    int last = -1;
+    for (unsigned int i = 0; i < text.length(); ++i)
+        if (text[i] == '\\' || text[i] == '/') last = static_cast<int>(i);
+    return String(text.chars() + last + 1);
+}
+
+// The copy goes to a new file next to the target, created exclusively, and
+// takes the target's place only when it is complete: a copy that fails
+// half-way leaves the user's working file as it was.
+int copyInPlace(PathName const &from, PathName const &to) {
+    PathName made;
+    int created = 0;
+    for (int attempt = 0; attempt < TEMP_ATTEMPTS && !created; ++attempt) {
+        made = tempPathName(to.directory(), "copy");
+        if (win::_createNew(made.fullPath()) == 0)
+            created = 1;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (!created) {
+        handler()->add(Message::systemError());
+        return -1;
+    }
+    int ok = copyFile(from, made) == 0;
+    win::FileInfo info;
+    if (ok && win::_stat(to.fullPath(), &info) == 0 && win::_chmod(made.fullPath(), info.mode & 07777) != 0) {
+        handler()->add(Message::systemError());
+        ok = 0;
+    }
+    if (ok && win::_replace(made.fullPath(), to.fullPath()) != 0) {
+        handler()->add(Message::systemError());
+        ok = 0;
+    }
+    if (!ok) {
+        int saved = errno;
+        win::_chmod(made.fullPath(), 0600);
+        win::_unlink(made.fullPath());
+        errno = saved;
+        return -1;
+    }
+    return 0;
+}
+
+class ExternalFileVersionClient : public ExternalFileVersion_client {
+public:
+    ExternalFileVersionClient() { ExternalFileVersion_proxy::_installClient(this); }
+    ~ExternalFileVersionClient() override { ExternalFileVersion_proxy::_installClient(nullptr); }
+
+    int freeze(ExternalFileVersion_proxy &self, String const &comments) override {
+        if (statusOf(self) != WORKING) {
+            error(CLM_MSG_NOT_WORKING) << self.objectName();
+            error(CLM_MSG_CANNOT_FREEZE) << self.objectName();
+            return -1;
+        }
+        int const at = mark();
+        PathName const file = self.path(self.currentContext());
+        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_FREEZE);
+        FileStatus const status(file);
+        if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_FREEZE);
+        if (status.exists() && self.uploadWorkingContents() == -1) return failed(self, CLM_MSG_CANNOT_FREEZE);
+        if (self.freezeStub(comments) == -1) return -1;
+        if (status.exists() && (touchFile(file) == -1 || makeReadOnly(file) == -1))
+            return failed(self, CLM_MSG_CANNOT_FREEZE);
+        return 0;
+    }
+
+    int unfreeze(ExternalFileVersion_proxy &self) override {
+        ClientContext *context = ClientContext::instance();
+        return self.unfreeze(context ? context->configVersion() : ConfigVersion());
+    }
+
+    int unfreeze(ExternalFileVersion_proxy &self, ConfigVersion const &context) override {
+        if (statusOf(self) != FROZEN) {
+            error(CLM_MSG_NOT_FROZEN) << self.objectName();
+            error(CLM_MSG_CANNOT_UNFREEZE) << self.objectName();
+            return -1;
+        }
+        if (self.pending() != 0) {
+            error(CLM_MSG_FILE_IN_USE);
+            error(CLM_MSG_CANNOT_UNFREEZE) << self.objectName();
+            return -1;
+        }
+        int const at = mark();
+        PathName const file = self.path(context);
+        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_UNFREEZE);
+        FileStatus const status(file);
+        if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
+        if (ensureDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
+        if (!status.exists()) {
+            if (self.downLoad(file, transferMode(ExternalFileVersion(&self)), "w") == -1)
+                return failed(self, CLM_MSG_CANNOT_UNFREEZE);
+        } else if (makeWritable(file) == -1) {
+            return failed(self, CLM_MSG_CANNOT_UNFREEZE);
+        }
+        return self.unfreezeStub() == -1 ? -1 : 0;
+    }
+
+    int copy(ExternalFileVersion_proxy &self, FileVersion const &other) override {
+        if (other.isNil()) {
+            error(ORB_MSG_NIL_ARGUMENT) << "other";
+            return -1;
+        }
+        File const otherFile = other->file();
+        if (otherFile.isNil() || !otherFile->isExternal()) {
+            error(CLM_MSG_NOT_EXTERNAL) << other->objectName() << self.objectName();
+            return -1;
+        }
+        if (statusOf(self) != WORKING) {
+            error(CLM_MSG_NOT_WORKING) << self.objectName();
+            return -1;
+        }
+        int const at = mark();
+        ExternalFileVersion const source = ExternalFileVersion::_narrow(other._object());
+        if (source.isNil()) {
+            // An external File whose version is of another class has no
+            // contents this operation could move.
+            error(CLM_MSG_NOT_EXTERNAL) << other->objectName() << self.objectName();
+            return -1;
+        }
+        String const sourceText = source->objectName();
+        PathName const file = self.path(self.currentContext());
+        if (failedSince(at) || !isWorkingFilePath(file)) {
+            if (!failedSince(at)) error(CLM_MSG_NO_WORKING_FILE) << self.objectName();
+            return copyFailed(self, sourceText);
+        }
+        FileStatus const status(file);
+        if (failedSince(at) || !status.valid()) return copyFailed(self, sourceText);
+        if (ensureDirectory(file) == -1) return copyFailed(self, sourceText);
+        PropertyValue const kept = self.findProperty(fileSystemPathProperty());
+        // Without the value it had, the version would move to wherever the
+        // repository's copy puts it: fail before anything changes.
+        if (failedSince(at)) return copyFailed(self, sourceText);
+        String const keptText = kept.isNil() ? String() : kept->value();
+        if (failedSince(at)) return copyFailed(self, sourceText);
+        if (self.copyStub(FileVersion(source._proxy())) == -1) return -1;
+        if (!kept.isNil() && self.setProperty(fileSystemPathProperty(), keptText) == -1)
+            return copyFailed(self, sourceText);
+        int activated = 0;
+        if (statusOf(*source._proxy()) == INACTIVE) {
+            if (source->activate() == -1) return copyFailed(self, sourceText);
+            activated = 1;
+        }
+        int const sourceStatus = statusOf(*source._proxy());
+        if (sourceStatus == FROZEN || sourceStatus == ARCHIVED) {
+            if (status.exists() && makeWritable(file) == -1) return copyFailed(self, sourceText);
+            if (source->downLoad(file, transferMode(source), "w") == -1) return copyFailed(self, sourceText);
+        } else {
+            ConfigVersion const sourceContext = source->currentContext();
+            if (failedSince(at)) return copyFailed(self, sourceText);
+            if (status.exists() && makeWritable(file) == -1) return copyFailed(self, sourceText);
+            PathName const from = source->path(sourceContext);
+            if (failedSince(at) || !isWorkingFilePath(from)) {
+                if (!failedSince(at)) error(CLM_MSG_NO_WORKING_FILE) << sourceText;
+                return copyFailed(self, sourceText);
+            }
+            if (copyInPlace(from, file) == -1) return copyFailed(self, sourceText);
+        }
+        if (activated && source->deactivate() == -1) return copyFailed(self, sourceText);
+        return 0;
+    }
+
+    PathName path(ExternalFileVersion_proxy &self, ConfigVersion context) override {
+        if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
+        if (self.loadState() != ORB_proxy::LOADED) return PathName();
+        int const at = mark();
+        if (context.isNil()) {
+            if (statusOf(self) == WORKING) {
+                context = self.currentContext();
+                if (failedSince(at)) return noPath(self);
+                if (context.isNil()) return PathName();
+            } else {
+                ClientContext *client = ClientContext::instance();
+                if (!client || client->depth() < 3) {
+                    error(CLM_MSG_NO_CONTEXT_CONFIG);
+                    return noPath(self);
+                }
+                context = client->configVersion();
+            }
+        }
+        if (failedSince(at)) return noPath(self);
+        System const system = self.system();
+        if (failedSince(at) || system.isNil()) return noPath(self);
+        SystemVersion const systemVersion = system->selectedVersion(context);
+        if (failedSince(at)) return noPath(self);
+        if (systemVersion.isNil()) {
+            error(CLM_MSG_NONE_SELECTED) << system->objectName() << textOf(context);
+            return noPath(self);
+        }
+        Location directory = systemVersion->directory(context);
+        if (failedSince(at)) return noPath(self);
+        String const value = self.getPropertyValue(fileSystemPathProperty());
+        if (failedSince(at)) return noPath(self);
+
+        String name;
+        if (!value.isEmpty()) {
+            Location const part = PathName(value.chars()).directory();
+            String const rest = afterLastSeparator(value);
+            if (!part.isRelative()) {
+                directory = part;
+            } else if (part.text() != ".") {
+                if (checkRelativePlace(part.text(), self.objectName()) == -1) return noPath(self);
+                directory += part;
+            }
+            name = rest;
+        }
+        String base, extension;
+        if (name.isEmpty()) {
+            File const file = self.file();
+            if (failedSince(at) || file.isNil()) return noPath(self);
+            base = levelDefaultName(file->fileName());
+            extension = file->fileType();
+            if (failedSince(at)) return noPath(self);
+            name = extension.isEmpty() ? base : base + "." + extension;
+        } else {
+            int const dot = name.rindex('.');
+            if (dot < 0) {
+                base = name;
+            } else {
+                base = String(name.chars(), static_cast<unsigned int>(dot));
+                extension = String(name.chars() + dot + 1);
+            }
+        }
+        if (checkPlaceComponent(name, self.objectName()) == -1) return noPath(self);
+        if (base.isEmpty()) {
+            // ".c" would make a hidden file of no name the user ever gave.
+            error(CLM_MSG_UNSAFE_PLACE) << name << self.objectName();
+            return noPath(self);
+        }
+        return PathName(directory, base, extension);
+    }
+
+    int refreshFile(ExternalFileVersion_proxy &self, ConfigVersion context) override {
+        int const at = mark();
+        if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
+        if (self.loadState() != ORB_proxy::LOADED) return -1;
+        PathName const file = self.path(context);
+        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_REFRESH);
+        if (ensureDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_REFRESH);
+        FileStatus const status(file);
+        if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_REFRESH);
+        int const state = statusOf(self);
+        int const kept = state == FROZEN || state == ARCHIVED;
+        if (status.exists()) {
+            if (!kept) return 0;
+            if (self.changed().seconds() <= status.modified().seconds()) return 0;
+            if (!status.ownerWrite() && makeWritable(file) == -1) return failed(self, CLM_MSG_CANNOT_REFRESH);
+        }
+        if (self.downLoad(file, transferMode(ExternalFileVersion(&self)), "w") == -1)
+            return failed(self, CLM_MSG_CANNOT_REFRESH);
+        if (kept && makeReadOnly(file) == -1) return failed(self, CLM_MSG_CANNOT_REFRESH);
+        return 0;
+    }
+
+    int downloadTo(ExternalFileVersion_proxy &self, PathName const &target) override {
+        if (statusOf(self) != FROZEN) {
+            error(CLM_MSG_NOT_FROZEN) << self.objectName();
+            return -1;
+        }
+        if (!isWorkingFilePath(target) ||
+            self.downLoad(target, transferMode(ExternalFileVersion(&self)), "w") == -1) {
+            error(CLM_MSG_CANNOT_DOWNLOAD) << self.objectName();
+            return -1;
+        }
+        return 0;
+    }
+
+    int uploadWorkingContents(ExternalFileVersion_proxy &self) override {
+        if (statusOf(self) != WORKING) {
+            error(CLM_MSG_NOT_WORKING) << self.objectName();
+            return -1;
+        }
+        int const at = mark();
+        PathName const file = self.path(self.currentContext());
+        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_UPLOAD);
+        FileStatus const status(file);
+        if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_UPLOAD);
+        if (!status.exists()) return 0;
+        if (self.lockForWrite("uploading working contents") == -1) return failed(self, CLM_MSG_CANNOT_UPLOAD);
+        if (self.upLoad(file, transferMode(ExternalFileVersion(&self)), "r") == -1) {
+            failed(self, CLM_MSG_CANNOT_UPLOAD);
+            self.unlock();
+            return -1;
+        }
+        self.unlock();
+        return 0;
+    }
+
+    int destroy(ExternalFileVersion_proxy &self) override {
+        if (self.loadState() == ORB_proxy::DELETED) return 0;
+        if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
+        if (self.loadState() != ORB_proxy::LOADED) return -1;
+        int const at = mark();
+        PathName const file = self.path(self.currentContext());
+        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_DESTROY);
+        FileStatus const status(file);
+        if (!status.valid()) return failed(self, CLM_MSG_CANNOT_DESTROY);
+        if (self.destroyStub() == -1) return -1;
+        if (status.exists() && (makeWritable(file) == -1 || removeFile(file, 0, 0, 0) == -1))
+            return failed(self, CLM_MSG_CANNOT_DESTROY);
+        return 0;
+    }
+
+private:
+    static int failed(ExternalFileVersion_proxy &self, int number) {
+        error(number) << self.objectName();
+        return -1;
+    }
+    // A place that failed, or the "no working file" answer, which must
+    // never be taken for a file.
+    static int refuse(ExternalFileVersion_proxy &self, PathName const &file, int at, int number) {
+        if (!failedSince(at) && !isWorkingFilePath(file)) error(CLM_MSG_NO_WORKING_FILE) << self.objectName();
+        return failed(self, number);
+    }
+    static int copyFailed(ExternalFileVersion_proxy &self, String const &sourceText) {
+        error(CLM_MSG_CANNOT_COPY) << sourceText << self.objectName();
+        return -1;
+    }
+    static PathName noPath(ExternalFileVersion_proxy &self) {
+        error(CLM_MSG_NO_DIRECTORY) << self.objectName();
+        return PathName();
+    }
+    static int ensureDirectory(PathName const &file) {
+        FileStatus const dir(file.directory());
+        if (!dir.valid()) return -1;
+        return dir.exists() ? 0 : makeDirectoryPath(file.directory());
+    }
+};
+
+ExternalFileVersionClient theClient;
+
+}  // namespace
+
+int transferMode(ExternalFileVersion const &version) {
+    if (version.isNil()) return 0;
+    File const file = version->file();
+    return !file.isNil() && static_cast<int>(file->fileKind()) == 4 ? 1 : 0;
+}
+
+int isWorkingFilePath(PathName const &path) {
+    return path.baseName().isEmpty() && path.extension().isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,301 @@
+#include "client/uitemfinde.h"
+
+#include "client/clientcont.h"
+#include "client/clientmsgs.h"
+#include "client/ldirs.h"
+#include "client/urename.h"
+#include "client/levelpath.h"
+#include "model/base/item.h"
+#include "model/base/itemfinder.h"
+#include "model/base/propval.h"
+#include "model/levels/configv.h"
+#include "model/levels/phase.h"
+#include "model/levels/phasev.h"
+#include "model/system/diagram.h"
+#include "model/system/extfilev.h"
+#include "model/system/file.h"
+#include "model/system/filev.h"
+#include "model/system/system.h"
+#include "model/system/systemv.h"
+#include "orb/object.h"
+#include "base/exchandler.h"
+#include "base/filestat.h"
+#include "base/filesys.h"
+#include "base/pathname.h"
+#include "base/string.h"
+
+#include <memory>
+
+namespace {
+
+// Asks for both the system versions and the file versions of an item.
+int const DECOMPOSE_SYSTEMS_AND_FILES = 3;
+
+int messageCount() { return static_cast<int>(ExceptionHandler::instance()->count()); }
+
+template <class H>
+String textOf(H const &handle) {
+    return handle.isNil() ? String() : handle->objectName();
+}
+
+String nameOf(Item const &item) { return item.isNil() ? String() : item->itemName(); }
+
+OBID const &identityOf(Item const &item) { return item.isNil() ? OBID::nil() : item._proxy()->identity(); }
+
+// A property that exists with an empty value counts as none.
+bool placedElsewhere(PropertyObject_proxy &object) {
+    PropertyValue value = object.findProperty(fileSystemPathProperty());
+    return !value.isNil() && !value->value().isEmpty();
+}
+
+// What the failures of the moves share: 112265 newest, -1.
+struct Failure {
+    Item const &oldItem;
+    Item const &newItem;
+    ConfigVersion const &context;
+    int raise() const {
+        ExceptionHandler::instance()->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS)
+            << textOf(oldItem) << nameOf(newItem) << textOf(context);
+        return -1;
+    }
+};
+
+}  // namespace
+
+Item findChangedItem(Item const &item, ORB_Sequence<ItemChange> const &changes) {
+    OBID const &id = identityOf(item);
+    for (int i = 0; i < changes.length(); ++i)
+        if (changes[i].oldId.compare(id) == 0)
+            return Item(changes[i].newId);
+    return Item();
+}
+
+int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem, Item const &newItem,
+                           ConfigVersion const &context) {
+    ExceptionHandler *handler = ExceptionHandler::instance();
+    handler->setMark();
+    // Any message since the start is a failure, the failed look-up of
+    // "fileSystemPath" included: a place is never moved on a guess. The
+    // directory operations move the handler's mark, so the count is ours.
+    int const mark = messageCount();
+    Failure const failure{oldItem, newItem, context};
+    if (phaseVersion.isNil() || newItem.isNil())
+        return 0;  // no phase version, or the server named no new item: nothing to ask about
+
+    String const oldName = nameOf(oldItem);
+    String const newName = nameOf(newItem);
+    if (messageCount() > mark)
+        return failure.raise();
+    // The default places' own rule (empty, ".", a separator or ".."
+    // refused): the old name must not pick the phase version's directory
+    // or one outside it, and the new one must make a place at all.
+    if (checkNameComponent(oldName, textOf(oldItem)) == -1 || checkNameComponent(newName, textOf(newItem)) == -1)
+        return failure.raise();
+    String const oldBase = levelDefaultName(oldName);
+
+    ORB_Sequence<String> const fileTypes;
+    ORB_Sequence<SystemVersion> systems;
+    ORB_Sequence<FileVersion> files;
+    if (newItem->getDecompositions(phaseVersion, SystemVersion(),
+                                   static_cast<Item::DecompositionFlags>(DECOMPOSE_SYSTEMS_AND_FILES), fileTypes,
+                                   systems, files) == -1)
+        return failure.raise();
+
+    for (int i = 0; i < systems.length(); ++i) {
+        SystemVersion version = systems[i];
+        if (version.isNil() || placedElsewhere(*version._proxy()))
+            continue;
+        Location oldDir = phaseVersion->directory(context);
+        if (messageCount() > mark)
+            return failure.raise();
+        oldDir += Location(oldBase.chars());
+        Location const newDir = version->directory(context);
+        if (messageCount() > mark)
+            return failure.raise();
+        FileStatus const status(oldDir);
+        if (messageCount() > mark)
+            return failure.raise();
+        if (!status.exists() || oldDir.text() == newDir.text())
+            continue;
+        if (moveDirectory(oldDir, newDir) == -1)
+            return failure.raise();
+    }
+
+    for (int i = 0; i < files.length(); ++i) {
+        FileVersion version = files[i];
+        if (version.isNil())
+            continue;
+        File file = version->file();
+        if (file.isNil() || !file->isExternal())
+            continue;
+        ExternalFileVersion external = ExternalFileVersion::_narrow(version._object());
+        if (external.isNil())
+            continue;  // an external file whose version is of another class: no place of its own
+        if (placedElsewhere(*external._proxy()))
+            continue;
+        System system = version->system();
+        SystemVersion selected = system.isNil() ? SystemVersion() : system->selectedVersion(context);
+        if (messageCount() > mark)
+            return failure.raise();
+        if (selected.isNil())
+            continue;
+        PathName const oldPath(selected->directory(context), oldBase, file->fileType());
+        if (messageCount() > mark)
+            return failure.raise();
+        PathName const newPath = external->path(context);
+        if (messageCount() > mark)
+            return failure.raise();
+        FileStatus const status(oldPath);
+        if (messageCount() > mark)
+            return failure.raise();
+        if (!status.exists() || String(oldPath.fullPath()) == String(newPath.fullPath()))
+            continue;
+        if (moveFile(oldPath, newPath) == -1)
+            return failure.raise();
+    }
+    return 0;
+}
+
+namespace {
+
+int renameReferences(ItemFinder_proxy &self, Item const &ref, String const &newSpacedName, int useOld,
+               ConfigVersion const &context, ORB_Sequence<Diagram> const &lockedFiles,
+               ORB_Sequence<ItemChange> &changedItems, ORB_Sequence<FileChange> &fileChanges) {
+    ExceptionHandler *handler = ExceptionHandler::instance();
+    handler->setMark();
+    int const mark = messageCount();
+    auto cannotRename = [&]() {
+        handler->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS) << textOf(ref) << newSpacedName << textOf(context);
+        return -1;
+    };
+
+    PhaseVersion phaseVersion;
+    if (void *p = self._castTo(typeid(PhaseVersion_proxy))) {
+        phaseVersion = static_cast<PhaseVersion_proxy *>(p);
+    } else if (void *s = self._castTo(typeid(SystemVersion_proxy))) {
+        Phase phase = static_cast<SystemVersion_proxy *>(s)->phase();
+        if (!phase.isNil())
+            phaseVersion = phase->selectedVersion(context);
+    } else if (void *d = self._castTo(typeid(Diagram_proxy))) {
+        Phase phase = static_cast<Diagram_proxy *>(d)->phase();
+        if (!phase.isNil())
+            phaseVersion = phase->selectedVersion(context);
+    } else {
+        handler->raise(ERROR, "Could not find phase version of %.")
+            << ORB_object(static_cast<ORB_proxy *>(&self)).toString();
+        return cannotRename();
+    }
+    if (messageCount() > mark)
+        return cannotRename();
+
+    ClientContext *clientContext = ClientContext::instance();
+    int const depth = clientContext == nullptr ? 0 : clientContext->depth();
+    if (depth < LevelPath::SYSTEM_VERSION) {
+        if (self.renameRefsStub(ref, newSpacedName, useOld, context, lockedFiles, changedItems, fileChanges) == -1)
+            return -1;
+        // Success with no changed item names no new item: nothing to move.
+        Item const newItem = changedItems.length() > 0 ? Item(changedItems[0].newId) : Item();
+        return moveDecompositionFiles(phaseVersion, ref, newItem, context);
+    }
+
+    std::unique_ptr<LevelPath> const ids(clientContext->levelIdPath());
+    SystemVersion const systemVersion = clientContext->systemVersion();
+    FileVersion const fileVersion = depth >= LevelPath::FILE_VERSION ? clientContext->fileVersion() : FileVersion();
+    SystemType systemType;
+    Item systemItem;
+    if (!systemVersion.isNil()) {
+        System system = systemVersion->system();
+        if (!system.isNil()) {
+            systemType = system->systemType();
+            systemItem = system->item();
+        }
+    }
+    FileType fileType;
+    Item fileItem;
+    if (!fileVersion.isNil()) {
+        File file = fileVersion->file();
+        if (!file.isNil()) {
+            fileType = file->fileType();
+            fileItem = file->item();
+        }
+    }
+
+    int const answer =
+        self.renameRefsStub(ref, newSpacedName, useOld, context, lockedFiles, changedItems, fileChanges);
+    if (answer != 0)
+        return answer;
+
+    // The look-ups may raise messages; they do not fail the rename, and the
+    // noted version stays where nothing is found.
+    SystemVersion newSystemVersion = systemVersion;
+    bool systemChanged = false;
+    Item const newSystemItem = systemItem.isNil() ? Item() : findChangedItem(systemItem, changedItems);
+    if (!newSystemItem.isNil()) {
+        systemChanged = true;
+        PhaseVersion contextPhase = clientContext->phaseVersion();
+        if (!contextPhase.isNil()) {
+            SystemVersion found = contextPhase->findSystemVersion(newSystemItem, systemType);
+            if (!found.isNil())
+                newSystemVersion = found;
+        }
+    }
+    FileVersion newFileVersion = fileVersion;
+    bool fileChanged = false;
+    Item const newFileItem = fileItem.isNil() ? Item() : findChangedItem(fileItem, changedItems);
+    if (!newFileItem.isNil()) {
+        fileChanged = true;
+        if (!newSystemVersion.isNil()) {
+            FileVersion found = newSystemVersion->findFileVersion(newFileItem, fileType);
+            if (!found.isNil())
+                newFileVersion = found;
+        }
+    }
+
+    // A context that cannot be moved leaves the files to follow the server
+    // all the same; the answer is then a failure.
+    bool contextFailed = false;
+    if ((systemChanged || fileChanged) && ids) {
+        LevelPath path(*ids);
+        if (systemChanged) {
+            path = path.prefix(LevelPath::PHASE_VERSION);
+            path += newSystemVersion._object().toString();
+        }
+        if (fileChanged) {
+            path = path.prefix(LevelPath::SYSTEM_VERSION);
+            path += newFileVersion._object().toString();
+        }
+        contextFailed = clientContext->setLevelIdPath(path) == -1;
+    }
+
+    Item const newItem = changedItems.length() > 0 ? Item(changedItems[0].newId) : Item();
+    int const moved = moveDecompositionFiles(phaseVersion, ref, newItem, context);
+    if (moved == 0 && contextFailed)
+        return cannotRename();
+    return moved;
+}
+
+// Both forms of ItemFinder_proxy::renameRefs run here; the hook is
+// installed before main.
+class ItemFinderClient : public ItemFinder_client {
+public:
+    int renameRefs(ItemFinder_proxy &self, Item const &ref, String const &newSpacedName, int useOld,
+                   ConfigVersion const &context) override {
+        ORB_Sequence<Diagram> const lockedFiles;
+        ORB_Sequence<ItemChange> changedItems;
+        ORB_Sequence<FileChange> fileChanges;
+        return renameReferences(self, ref, newSpacedName, useOld, context, lockedFiles, changedItems, fileChanges);
+    }
+    int renameRefs(ItemFinder_proxy &self, Item const &ref, String const &newSpacedName, int useOld,
+                   ConfigVersion const &context, ORB_Sequence<Diagram> const &lockedFiles,
+                   ORB_Sequence<ItemChange> &changedItems, ORB_Sequence<FileChange> &fileChanges) override {
+        return renameReferences(self, ref, newSpacedName, useOld, context, lockedFiles, changedItems, fileChanges);
+    }
+};
+
+ItemFinderClient itemFinderClient;
+
+struct Install {
+    Install() { ItemFinder_proxy::_installClient(&itemFinderClient); }
+} install;
+
+}  // namespace

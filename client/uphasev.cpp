@@ -1,0 +1,257 @@
+#include "client/uphasev.h"
+
+#include "client/ldirs.h"
+#include "client/uextcoll.h"
+#include "client/usystemv.h"
+#include "base/exchandler.h"
+#include "base/message.h"
+#include "orb/orbmsgs.h"
+
+namespace {
+
+enum { WORKING = 1 };
+enum {
+    CANNOT_COPY = 112127,
+    CANNOT_DERIVE_IN = 112132,
+    CANNOT_DESELECT = 112134,
+    CANNOT_FREEZE = 112140,
+    CANNOT_SELECT = 112156,
+};
+
+ExceptionHandler *handler() { return ExceptionHandler::instance(); }
+int messageCount() { return static_cast<int>(handler()->count()); }
+bool failedSince(int mark) { return messageCount() > mark; }
+Message &error(int number) { return handler()->raise(ERROR, number); }
+
+// 1 when the version is working, 0 when not, -1 when its load failed.
+int working(Version_proxy &version) {
+    int const mark = messageCount();
+    int const status = static_cast<int>(version.status());
+    return failedSince(mark) ? -1 : status == WORKING ? 1 : 0;
+}
+
+int failedIn(int number, String const &what, PhaseVersion_proxy &self) {
+    error(number) << what << self.objectName();
+    return -1;
+}
+
+// What a change of `version` in this phase version freezes first: this
+// phase version's version of the same System, when it is working. `found`
+// is empty when there is nothing to freeze; -1 when a look-up failed.
+int workingCounterpart(PhaseVersion_proxy &self, SystemVersion const &version, SystemVersion &found) {
+    int const mark = messageCount();
+    System const system = version->system();
+    SystemVersion const mine = system.isNil() ? SystemVersion() : self.findSystemVersion(system);
+    if (failedSince(mark)) return -1;
+    if (mine.isNil()) return 0;
+    int const isWorking = working(*mine._proxy());
+    if (isWorking == -1) return -1;
+    if (isWorking) found = mine;
+    return 0;
+}
+
+// The freeze of `frozenBelow`'s working externals in `context`'s name:
+// 0, or -1 after the collecting freeze rolled back (or the context could
+// not be read).
+int collect(SystemVersion const &frozenBelow, String const &comment, ConfigVersion &context,
+            ORB_Sequence<FileVersion> &frozen) {
+    int const mark = messageCount();
+    context = frozenBelow->currentContext();
+    if (failedSince(mark)) return -1;
+    return frozenBelow->freezeWorkingExternals(comment, frozen);
+}
+
+class PhaseVersionClient : public PhaseVersion_client {
+public:
+    PhaseVersionClient() { PhaseVersion_proxy::_installClient(this); }
+    ~PhaseVersionClient() override { PhaseVersion_proxy::_installClient(nullptr); }
+
+    int copy(PhaseVersion_proxy &self, PhaseVersion const &other) override {
+        if (refuseNilHandle(other.isNil(), "other")) return -1;
+        int const isWorking = working(self);
+        if (isWorking == -1) return failedIn(CANNOT_COPY, other->objectName(), self);
+        if (!isWorking) return self.copyStub(other);
+        int const mark = messageCount();
+        ConfigVersion const context = self.currentContext();
+        if (failedSince(mark)) return failedIn(CANNOT_COPY, other->objectName(), self);
+        String const comment = copyFreezeComment();
+        ORB_Sequence<FileVersion> frozen(0);
+        ORB_Sequence<SystemVersion> const theirs = other->systemVersions();
+        // A listing that failed is not "nothing to freeze".
+        if (failedSince(mark)) return failedIn(CANNOT_COPY, other->objectName(), self);
+        for (int i = 0; i < theirs.length(); ++i) {
+            if (theirs[i].isNil()) continue;
+            SystemVersion mine;
+            if (workingCounterpart(self, theirs[i], mine) == -1) {
+                unfreezeExternalsIn(context, frozen);
+                return failedIn(CANNOT_COPY, other->objectName(), self);
+            }
+            if (mine.isNil()) continue;
+            if (mine->freezeWorkingExternals(comment, frozen) == -1)
+                return failedIn(CANNOT_COPY, other->objectName(), self);
+        }
+        if (self.copyStub(other) == -1) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+        return 0;
+    }
+
+    int freeze(PhaseVersion_proxy &self, String const &comments) override {
+        int const isWorking = working(self);
+        if (isWorking == -1) return failedFreeze(self);
+        if (!isWorking) return self.freezeStub(comments);
+        int const mark = messageCount();
+        ConfigVersion const context = self.currentContext();
+        if (failedSince(mark)) return failedFreeze(self);
+        ORB_Sequence<FileVersion> frozen(0);
+        if (phaseFreezeWorkingExternals(self, comments, frozen) == -1) return failedFreeze(self);
+        if (self.freezeStub(comments) == -1) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+        forgetStatus(self);
+        return 0;
+    }
+
+    SystemVersion derive(PhaseVersion_proxy &self, SystemVersion const &version,
+                         ConfigVersion const &configVersion) override {
+        if (refuseNilHandle(version.isNil(), "version", ORB_MSG_NIL_ARGUMENT)) return SystemVersion();
+        SystemVersion concerned;
+        int const at = prepare(self, version, concerned);
+        if (at == -1) return failedIn(CANNOT_DERIVE_IN, version->objectName(), self), SystemVersion();
+        if (concerned.isNil()) return self.deriveStub(version, configVersion);
+        ConfigVersion context;
+        ORB_Sequence<FileVersion> frozen(0);
+        if (collect(concerned, deriveFreezeComment(), context, frozen) == -1)
+            return failedIn(CANNOT_DERIVE_IN, version->objectName(), self), SystemVersion();
+        SystemVersion const derived = self.deriveStub(version, configVersion);
+        if (derived.isNil()) unfreezeExternalsIn(context, frozen);
+        return derived;
+    }
+
+    SystemVersion copy(PhaseVersion_proxy &self, SystemVersion const &version,
+                       ConfigVersion const &configVersion) override {
+        if (refuseNilHandle(version.isNil(), "version")) return SystemVersion();
+        int const isWorking = working(self);
+        if (isWorking == -1) return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+        if (!isWorking) return self.copyStub(version, configVersion);
+        int const mark = messageCount();
+        System const system = version->system();
+        SystemVersion const mine = system.isNil() ? SystemVersion() : self.findSystemVersion(system);
+        if (failedSince(mark)) return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+        SystemVersion copied;
+        if (mine.isNil()) {
+            copied = self.copyStub(version, configVersion);
+            if (copied.isNil()) return copied;
+        } else {
+            int const mineWorking = working(*mine._proxy());
+            if (mineWorking == -1) return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+            if (!mineWorking) return self.copyStub(version, configVersion);
+            ConfigVersion context;
+            ORB_Sequence<FileVersion> frozen(0);
+            if (collect(mine, copyFreezeComment(), context, frozen) == -1)
+                return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+            copied = self.copyStub(version, configVersion);
+            if (copied.isNil()) {
+                unfreezeExternalsIn(context, frozen);
+                return SystemVersion();
+            }
+        }
+        if (carryOver(version, copied) == -1)
+            return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+        return copied;
+    }
+
+    int select(PhaseVersion_proxy &self, SystemVersion const &version, LinkObject::LinkStatus status) override {
+        if (refuseNilHandle(version.isNil(), "version")) return -1;
+        SystemVersion concerned;
+        if (prepare(self, version, concerned) == -1) return failedIn(CANNOT_SELECT, version->objectName(), self);
+        if (concerned.isNil()) return self.selectStub(version, status);
+        ConfigVersion context;
+        ORB_Sequence<FileVersion> frozen(0);
+        if (collect(concerned, copyFreezeComment(), context, frozen) == -1)
+            return failedIn(CANNOT_SELECT, version->objectName(), self);
+        if (self.selectStub(version, status) == -1) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+        return 0;
+    }
+
+    int deselect(PhaseVersion_proxy &self, SystemVersion const &version) override {
+        if (refuseNilHandle(version.isNil(), "version")) return -1;
+        SystemVersion concerned;
+        if (prepare(self, version, concerned) == -1) return failedIn(CANNOT_DESELECT, version->objectName(), self);
+        if (concerned.isNil()) return self.deselectStub(version);
+        // The version that leaves is the one whose working contents must
+        // reach the server, whichever version of its System is working here.
+        ConfigVersion context;
+        ORB_Sequence<FileVersion> frozen(0);
+        if (collect(version, copyFreezeComment(), context, frozen) == -1)
+            return failedIn(CANNOT_DESELECT, version->objectName(), self);
+        if (self.deselectStub(version) == -1) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+        return 0;
+    }
+
+    int remove(PhaseVersion_proxy &self, SystemVersion const &version) override { return self.removeStub(version); }
+
+    Location directory(PhaseVersion_proxy &self, ConfigVersion context) override {
+        return phaseVersionDirectory(self, context);
+    }
+
+    int freezeWorkingExternals(PhaseVersion_proxy &self, String const &comments,
+                               ORB_Sequence<FileVersion> &frozen) override {
+        return phaseFreezeWorkingExternals(self, comments, frozen);
+    }
+
+private:
+    static int failedFreeze(PhaseVersion_proxy &self) {
+        error(CANNOT_FREEZE) << self.objectName();
+        return -1;
+    }
+
+    // The working test on this phase version, then the version of the
+    // System concerned: `concerned` stays empty when only the stub runs.
+    static int prepare(PhaseVersion_proxy &self, SystemVersion const &version, SystemVersion &concerned) {
+        int const isWorking = working(self);
+        if (isWorking <= 0) return isWorking;
+        return workingCounterpart(self, version, concerned);
+    }
+
+    // The copy's external file versions take the working contents of the
+    // source's: each working external file version of the source is
+    // copied into the copy's version of the same qualified name and type.
+    static int carryOver(SystemVersion const &source, SystemVersion const &copied) {
+        int const mark = messageCount();
+        ORB_Sequence<FileVersion> const versions = source->localFileVersions();
+        if (failedSince(mark)) return -1;
+        for (int i = 0; i < versions.length(); ++i) {
+            FileVersion const &version = versions[i];
+            if (version.isNil()) continue;
+            int const at = messageCount();
+            int const status = static_cast<int>(version->status());
+            if (failedSince(at)) return -1;
+            if (status != WORKING) continue;
+            File const file = version->file();
+            int const external = file.isNil() ? 0 : file->isExternal();
+            if (failedSince(at)) return -1;
+            if (external != 1) continue;
+            String const name = file->qualifiedName('/');
+            String const type = file->fileType();
+            if (failedSince(at)) return -1;
+            FileVersion const counterpart = copied->findFileVersion(name, type);
+            if (failedSince(at)) return -1;
+            if (counterpart.isNil()) continue;
+            if (counterpart->copy(version) == -1) return -1;
+        }
+        return 0;
+    }
+};
+
+PhaseVersionClient theClient;
+
+}  // namespace

@@ -1,0 +1,674 @@
+#include "client/clientmsgs.h"
+#include "client/usystemv.h"
+#include "environ/host.h"
+#include "tests/client/ctxfixture.h"
+#include "tests/support/datapeer.h"
+#include "tests/support/scratchdir.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ctx;
+using peer::DataPeer;
+using peer::RepoPeer;
+
+enum { NIL_HANDLE = 120011, NIL_ARGUMENT = 120038, CANNOT_FREEZE = 112140, CANNOT_SELECT = 112156,
+       CANNOT_DESELECT = 112134, CANNOT_REMOVE = 112148, CANNOT_DERIVE = 112133, CANNOT_COPY = 112127 };
+
+// The configuration version of the context holds the phase version impl,
+// which holds the system version core; core holds, in this order, the
+// working external file version a, the frozen external b, the working
+// diagram-class version c and the working external d. Working files live
+// below a scratch home folder at Tools/r1_1_2_3/impl/core. The server keeps
+// each version's status and changes it on freezes and unfreezes, so that
+// what the client reads back is what it did.
+class VersionOps : public ContextTest {
+protected:
+    VersionOps() {
+        saveVariable("HOMEDRIVE", savedDrive_);
+        saveVariable("HOMEPATH", savedPath_);
+        Environ::set("HOMEDRIVE", "/");
+        Environ::set("HOMEPATH", home.native().c_str() + 1);
+        Vy_Host::forgetUser();
+    }
+    ~VersionOps() override {
+        restoreVariable("HOMEDRIVE", savedDrive_);
+        restoreVariable("HOMEPATH", savedPath_);
+        Vy_Host::forgetUser();
+    }
+
+    void SetUp() override {
+        ContextTest::SetUp();
+        WireObid const nil;
+        server.put(phase, objectChain("impl", corp) +
+                              std::vector<Section>{{"CustomLevel", nil.bytes()},
+                                                   {"Versionable", nil.bytes()},
+                                                   {"Phase", xdrText("impl") + xdrText("dev") + project.bytes() +
+                                                                 nil.bytes() + nil.bytes() + nil.bytes() + nil.bytes()}});
+        putPhaseVersion(1);
+        server.put(system, objectChain("core", corp) +
+                               std::vector<Section>{{"CustomLevel", nil.bytes()},
+                                                    {"Versionable", nil.bytes()},
+                                                    {"System", xdrText("core") + xdrText("lib") + project.bytes() +
+                                                                   phase.bytes() + nil.bytes() + nil.bytes() +
+                                                                   nil.bytes() + nil.bytes()}});
+        putSystemVersion(1);
+        putFile(fileA, "a", 4);
+        putFile(fileB, "b", 3);
+        putFile(fileC, "c", 1);
+        putFile(fileD, "d", 3);
+        putFile(fileE, "e", 3);
+        resetCase();
+
+        answer("System", 10, server.handle(systemVersion));
+        answer("Phase", 10, server.handle(phaseVersion));
+        answer("RepositoryObject", 1, xdrInt(0));
+        answer("RepositoryObject", 3, xdrInt(0));
+        answer("PropertyObject", 4, RepoPeer::nilHandle());
+        answer("PropertyObject", 5, xdrText(""));
+        answer("ExternalFileVersion", 3, xdrInt(0));
+        answer("ExternalFileVersion", 4, xdrInt(0));
+        server.on("Version", 1, [this](peer::OrbRequest const &) {
+            return noContext ? RepoPeer::nilHandle() : server.handle(configVersion);
+        });
+        // The freezes and unfreezes of the file versions, logged in order.
+        server.on("ExternalFileVersion", 1, [this](peer::OrbRequest const &r) { return changeStatus(r, 2, "freeze "); });
+        server.on("Version", 3, [this](peer::OrbRequest const &r) { return changeStatus(r, 2, "freeze "); });
+        server.on("ExternalFileVersion", 2, [this](peer::OrbRequest const &r) { return changeStatus(r, 1, "unfreeze "); });
+
+        server.on("ConfigVersion", 1, [this](peer::OrbRequest const &) { return server.handles({phaseVersion}); });
+        server.on("ConfigVersion", 8, [this](peer::OrbRequest const &) { return server.handle(phaseVersion); });
+        server.on("PhaseVersion", 3, [this](peer::OrbRequest const &) { return server.handles({systemVersion}); });
+        server.on("PhaseVersion", 10, [this](peer::OrbRequest const &) { return server.handle(systemVersion); });
+        server.on("SystemVersion", 3, [this](peer::OrbRequest const &) {
+            return listingFails ? Bytes() : server.handles({a, b, c, d});
+        });
+        // findFileVersion(File): the fixed answer when one is set, else
+        // this system version's version of the File asked for.
+        server.on("SystemVersion", 14, [this](peer::OrbRequest const &r) {
+            if (!held.className.empty()) return server.handle(held);
+            Bytes const asked = r.argumentData();
+            for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d}) {
+                Bytes const key = fileOf(*id).bytes();
+                if (std::search(asked.begin(), asked.end(), key.begin(), key.end()) != asked.end())
+                    return server.handle(*id);
+            }
+            return RepoPeer::nilHandle();
+        });
+        for (auto const &stub : std::vector<std::pair<char const *, uint32_t>>{
+                 {"ConfigVersion", 6}, {"ConfigVersion", 18}, {"PhaseVersion", 9}, {"PhaseVersion", 21},
+                 {"SystemVersion", 12}, {"SystemVersion", 13}, {"SystemVersion", 25}, {"SystemVersion", 26},
+                 {"SystemVersion", 27}})
+            server.on(stub.first, stub.second, [this](peer::OrbRequest const &) { return xdrInt(stubAnswer); });
+        for (uint32_t method : {23u, 24u})
+            server.on("SystemVersion", method, [this](peer::OrbRequest const &) {
+                return made.className.empty() ? RepoPeer::nilHandle() : server.handle(made);
+            });
+        server.orb().onKind(peer::FILE_REQUEST, [this](peer::OrbRequest const &r) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            DataPeer::Script script;
+            script.cue = r.method == 1 ? DataPeer::RECEIVE : downloadCue;
+            script.file = contents;
+            script.failAfter = 3;
+            transfers_.push_back(r.method == 1 ? "up" : "down");
+            data_.emplace_back(new DataPeer("127.0.0.1", script));
+            return data_.back()->acceptance();
+        });
+    }
+
+    Bytes changeStatus(peer::OrbRequest const &r, int32_t to, char const *what) {
+        std::string const name = nameOf(r.target);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            log_.push_back(what + name);
+            if (to == 2 && name == failFreeze) return xdrInt(-1);
+            status_[name] = to;
+        }
+        putVersion(r.target);
+        return xdrInt(0);
+    }
+    std::string nameOf(WireObid const &id) const {
+        return id == a ? "a" : id == b ? "b" : id == c ? "c" : id == d ? "d" : id == e ? "e" : "?";
+    }
+    WireObid const &fileOf(WireObid const &id) const {
+        return id == b ? fileB : id == c ? fileC : id == d ? fileD : id == e ? fileE : fileA;
+    }
+
+    // Every version as at the start, and the client's cached images
+    // dropped, so that each case of a table reads the server afresh.
+    void resetCase() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            status_ = {{"a", 1}, {"b", 2}, {"c", 1}, {"d", 1}, {"e", 1}};
+            log_.clear();
+            transfers_.clear();
+        }
+        for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d, &e})
+            putVersion(*id);
+        putPhaseVersion(1);
+        putSystemVersion(1);
+        noContext = listingFails = false;
+        failFreeze.clear();
+        stubAnswer = 0;
+        held = made = WireObid();
+        downloadCue = DataPeer::SEND;
+        for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d, &e, &systemVersion, &phaseVersion, &configVersion, &made}) {
+            if (id->className.empty()) continue;
+            ORB_object object(obid(*id));
+            if (ORB_proxy *proxy = object.proxy()) {
+                proxy->_clearCache();
+                proxy->setLoadState(ORB_proxy::NOT_LOADED);
+            }
+        }
+        handler().clear();
+    }
+
+    void putPhaseVersion(int32_t status) {
+        WireObid const nil;
+        server.put(phaseVersion, objectChain("impl", corp) +
+                                     std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()},
+                                                          {"ItemFinder", {}}} +
+                                     versionImage(status) +
+                                     std::vector<Section>{{"PhaseVersion", project.bytes() + phase.bytes() +
+                                                                               config.bytes() + nil.bytes() + nil.bytes()}});
+    }
+    void putSystemVersion(int32_t status) {
+        WireObid const nil;
+        Bytes fields = project.bytes() + system.bytes() + config.bytes() + phase.bytes();
+        for (int i = 0; i < 7; ++i)
+            fields = fields + nil.bytes();
+        server.put(systemVersion, objectChain("core", corp) +
+                                      std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()},
+                                                           {"ItemFinder", {}},
+                                                           {"ItemKeeper", {}}} +
+                                      versionImage(status) + std::vector<Section>{{"SystemVersion", fields}});
+    }
+    static std::vector<Section> versionImage(int32_t status) {
+        WireObid const nil;
+        return {{"Version", xdrText("1") + xdrText("") + xdrInt(status) + xdrText("") + peer::xdrDate(0) +
+                                peer::xdrDate(0) + peer::xdrDate(0) + nil.bytes() + nil.bytes() + nil.bytes()}};
+    }
+    void putFile(WireObid const &id, char const *name, int32_t fileClass) {
+        WireObid const nil;
+        server.put(id, objectChain(name, corp) +
+                           std::vector<Section>{{"Versionable", nil.bytes()},
+                                                {"File", xdrText(name) + xdrText("c") + xdrInt(fileClass) +
+                                                             project.bytes() + system.bytes() + nil.bytes() +
+                                                             nil.bytes()}});
+    }
+    void putVersion(WireObid const &id) {
+        WireObid const nil;
+        int32_t status;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            status = status_[nameOf(id)];
+        }
+        std::vector<Section> image = objectChain(nameOf(id).c_str(), corp) + versionImage(status);
+        image.push_back({"FileVersion", xdrInt(0) + project.bytes() + system.bytes() + fileOf(id).bytes() +
+                                            config.bytes() + phase.bytes() + nil.bytes()});
+        if (id.className == "ExternalFileVersion") {
+            image.push_back({"RemoteFile", {}});
+            image.push_back({"ExternalFileVersion", {}});
+        }
+        server.put(id, image);
+    }
+    void setStatus(WireObid const &id, int32_t status) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            status_[nameOf(id)] = status;
+        }
+        putVersion(id);
+    }
+    int32_t statusOf(WireObid const &id) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return status_[nameOf(id)];
+    }
+    std::vector<std::string> log() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
+    std::vector<std::string> transfers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return transfers_;
+    }
+    bool called(size_t from, std::string const &call) const {
+        std::vector<std::string> calls = callsSince(from);
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+    size_t mark() const { return server.calls().size(); }
+
+    std::string working(char const *name) const { return std::string("Tools/r1_1_2_3/impl/core/") + name + ".c"; }
+    bool exists(std::string const &name) const {
+        struct stat info;
+        return ::stat(home.path(name).c_str(), &info) == 0;
+    }
+    bool writable(std::string const &name) const {
+        struct stat info;
+        return ::stat(home.path(name).c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
+    }
+
+    template <class H>
+    H handleOf(WireObid const &id) {
+        return H(obid(id));
+    }
+
+    ScratchDir home;
+    WireObid const phase = fresh("Phase"), phaseVersion = fresh("PhaseVersion"), system = fresh("System"),
+                   systemVersion = fresh("SystemVersion"), fileA = fresh("File"), fileB = fresh("File"),
+                   fileC = fresh("File"), fileD = fresh("File"), a = fresh("ExternalFileVersion"),
+                   b = fresh("ExternalFileVersion"), c = fresh("FileVersion"), d = fresh("ExternalFileVersion"),
+                   fileE = fresh("File"), e = fresh("ExternalFileVersion");  // e: a copy's new version
+    // What the server answers; set before the client asks.
+    bool noContext = false;
+    bool listingFails = false;
+    std::string failFreeze;  // the file version whose freeze answers -1
+    int32_t stubAnswer = 0;
+    WireObid held;  // what findFileVersion(File) answers; none when unset
+    WireObid made;  // what the derive and copy stubs answer; none when unset
+    std::string contents = "from the repository";
+    DataPeer::Cue downloadCue = DataPeer::SEND;
+
+private:
+    static void saveVariable(char const *name, std::unique_ptr<std::string> &saved) {
+        if (char const *value = Environ::get(name))
+            saved.reset(new std::string(value));
+    }
+    static void restoreVariable(char const *name, std::unique_ptr<std::string> const &saved) {
+        if (saved)
+            Environ::set(name, saved->c_str());
+        else
+            Environ::unset(name);
+    }
+
+    std::unique_ptr<std::string> savedDrive_, savedPath_;
+    mutable std::mutex mutex_;  // the responder's thread fills what it guards
+    std::map<std::string, int32_t> status_;  // by the versions' names
+    std::vector<std::string> log_;
+    std::vector<std::string> transfers_;
+    std::vector<std::unique_ptr<DataPeer>> data_;
+};
+
+TEST_F(VersionOps, FreezeCollectsAndRollsBackAtEachLevel) {
+    struct {
+        char const *name;
+        char const *level;  // which version is frozen
+        int systemStatus;
+        bool noContext;
+        char const *failFreeze;
+        int32_t stub;
+        int result;
+        std::vector<std::string> log;
+        bool stubCalled;
+        bool message;  // 112140 raised
+    } cases[] = {
+        {"system: a and d, not b or c", "system", 1, false, "", 0, 0, {"freeze a", "freeze d"}, true, false},
+        {"system: d fails, a rolled back", "system", 1, false, "d", 0, -1, {"freeze a", "freeze d", "unfreeze a"},
+         false, true},
+        {"system: stub fails", "system", 1, false, "", -1, -1,
+         {"freeze a", "freeze d", "unfreeze a", "unfreeze d"}, true, false},
+        {"system: not working", "system", 2, false, "", 0, 0, {}, true, false},
+        {"system: no context", "system", 1, true, "", 0, 0, {}, true, false},
+        // Each level that sees the failure rolls back once; the entries
+        // already unfrozen are passed over on the way up.
+        {"phase: d fails", "phase", 1, false, "d", 0, -1, {"freeze a", "freeze d", "unfreeze a"}, false, true},
+        {"phase: stub fails", "phase", 1, false, "", -1, -1,
+         {"freeze a", "freeze d", "unfreeze a", "unfreeze d"}, true, false},
+        {"config: d fails", "config", 1, false, "d", 0, -1, {"freeze a", "freeze d", "unfreeze a"}, false, true},
+        {"config: stub fails", "config", 1, false, "", -1, -1,
+         {"freeze a", "freeze d", "unfreeze a", "unfreeze d"}, true, false},
+        {"config: all frozen", "config", 1, false, "", 0, 0, {"freeze a", "freeze d"}, true, false},
+    };
+    for (auto const &k : cases) {
+        SCOPED_TRACE(k.name);
+        resetCase();
+        putSystemVersion(k.systemStatus);
+        noContext = k.noContext;
+        failFreeze = k.failFreeze;
+        stubAnswer = k.stub;
+        size_t const from = mark();
+        std::string const level = k.level;
+        int result;
+        std::string stub;
+        if (level == "system") {
+            result = handleOf<SystemVersion>(systemVersion)->freeze("done");
+            stub = "SystemVersion.13";
+        } else if (level == "phase") {
+            result = handleOf<PhaseVersion>(phaseVersion)->freeze("done");
+            stub = "PhaseVersion.9";
+        } else {
+            result = handleOf<ConfigVersion>(configVersion)->freeze("done");
+            stub = "ConfigVersion.6";
+        }
+        EXPECT_EQ(k.result, result);
+        EXPECT_EQ(k.log, log());
+        EXPECT_EQ(k.stubCalled, called(from, stub));
+        EXPECT_EQ(k.message, hasMessage(CANNOT_FREEZE));
+        EXPECT_EQ(2, statusOf(b));
+        EXPECT_EQ(1, statusOf(c));  // a diagram-class version is not collected
+        if (k.result == -1) {
+            EXPECT_EQ(1, statusOf(a));
+            EXPECT_EQ(1, statusOf(d));
+        }
+    }
+}
+
+// The file-version operations of a system version against the working
+// file on disk: what is sent, what the file holds and whether it may be
+// written afterwards.
+TEST_F(VersionOps, FileOperationsKeepTheWorkingFileInStep) {
+    struct {
+        char const *name;
+        char const *op;  // select, deselect, remove, derive
+        char const *version;
+        int versionStatus;
+        int systemStatus;
+        bool fileThere;
+        bool noContext;  // the system version is current in no configuration version
+        int32_t stub;
+        DataPeer::Cue download;
+        int result;
+        std::vector<std::string> transfers;
+        bool fileAfter;
+        std::string textAfter;
+        bool writableAfter;
+        int lastMessage;  // 0: none
+    } cases[] = {
+        {"select frozen: downloaded, read-only", "select", "b", 2, 1, true, false, 0, DataPeer::SEND, 0, {"down"},
+         true, "from the repository", false, 0},
+        {"select working: left writable", "select", "a", 1, 1, false, false, 0, DataPeer::SEND, 0, {"down"}, true,
+         "from the repository", true, 0},
+        {"select, download breaks: file kept", "select", "b", 2, 1, true, false, 0, DataPeer::BREAK_MID_FILE, -1,
+         {"down"}, true, "mine", true, CANNOT_SELECT},
+        {"select, stub fails: nothing written", "select", "b", 2, 1, true, false, -1, DataPeer::SEND, -1, {}, true,
+         "mine", true, 0},
+        {"select on a frozen system version: stub only", "select", "b", 2, 2, true, false, 0, DataPeer::SEND, 0, {},
+         true, "mine", true, 0},
+        {"select without a context of its own", "select", "b", 2, 1, true, true, 0, DataPeer::SEND, 0, {}, true,
+         "mine", true, 0},
+        {"deselect working: uploaded, then deleted", "deselect", "a", 1, 1, true, false, 0, DataPeer::SEND, 0,
+         {"up"}, false, "", false, 0},
+        {"deselect, stub fails: file kept", "deselect", "a", 1, 1, true, false, -1, DataPeer::SEND, -1, {"up"},
+         true, "mine", true, 0},
+        {"deselect, no file: stub only", "deselect", "a", 1, 1, false, false, 0, DataPeer::SEND, 0, {}, false, "",
+         false, 0},
+        {"deselect without a context of its own", "deselect", "a", 1, 1, true, true, 0, DataPeer::SEND, 0, {}, true,
+         "mine", true, 0},
+        {"remove on a frozen system version", "remove", "b", 2, 2, true, false, 0, DataPeer::SEND, 0, {}, false, "",
+         false, 0},
+        {"remove, stub fails", "remove", "b", 2, 1, true, false, -1, DataPeer::SEND, -1, {}, true, "mine", true,
+         CANNOT_REMOVE},
+        {"derive working: uploaded first", "derive", "a", 1, 1, true, false, 0, DataPeer::SEND, 0, {"up"}, true,
+         "mine", true, 0},
+        {"derive, no file: no upload", "derive", "a", 1, 1, false, false, 0, DataPeer::SEND, 0, {}, false, "", false,
+         0},
+    };
+    for (auto const &k : cases) {
+        SCOPED_TRACE(k.name);
+        resetCase();
+        std::string const name = k.version;
+        WireObid const &id = name == "a" ? a : b;
+        setStatus(id, k.versionStatus);
+        putSystemVersion(k.systemStatus);
+        noContext = k.noContext;
+        stubAnswer = k.stub;
+        downloadCue = k.download;
+        made = a;  // what a derive answers: a working version in the same place
+        held = b;  // frozen: the select's own freeze has nothing to do here
+        std::string const file = working(k.version);
+        ::chmod(home.path(file).c_str(), 0644);
+        ::unlink(home.path(file).c_str());
+        if (k.fileThere) home.write(file, "mine");
+        SystemVersion sv = handleOf<SystemVersion>(systemVersion);
+        FileVersion version(obid(id));
+        std::string const op = k.op;
+        int result;
+        if (op == "select")
+            result = sv->select(version, static_cast<LinkObject::LinkStatus>(1));
+        else if (op == "deselect")
+            result = sv->deselect(version);
+        else if (op == "remove")
+            result = sv->remove(version);
+        else
+            result = sv->derive(version, ConfigVersion(obid(configVersion))).isNil() ? -1 : 0;
+        EXPECT_EQ(k.result, result);
+        EXPECT_EQ(k.transfers, transfers());
+        EXPECT_EQ(k.fileAfter, exists(file));
+        if (k.fileAfter) {
+            EXPECT_EQ(k.textAfter, home.read(file));
+            EXPECT_EQ(k.writableAfter, writable(file));
+        }
+        if (k.lastMessage != 0) {
+            ASSERT_FALSE(numbers().empty());
+            EXPECT_EQ(k.lastMessage, numbers().back());
+        }
+        if (k.result == 0) {
+            EXPECT_TRUE(numbers().empty());
+        }
+    }
+}
+
+// A select first freezes this system version's working version of the
+// same File, with the copy comment, and keeps that freeze.
+TEST_F(VersionOps, SelectFreezesTheHeldWorkingVersion) {
+    held = a;
+    EXPECT_EQ(0, handleOf<SystemVersion>(systemVersion)->select(FileVersion(obid(b)),
+                                                                 static_cast<LinkObject::LinkStatus>(1)));
+    EXPECT_EQ((std::vector<std::string>{"freeze a"}), log());
+    EXPECT_EQ(2, statusOf(a));
+    EXPECT_FALSE(writable(working("b")));
+
+    // A failed freeze stops the selection before its stub.
+    resetCase();
+    held = a;
+    failFreeze = "a";
+    size_t const from = mark();
+    EXPECT_EQ(-1, handleOf<SystemVersion>(systemVersion)->select(FileVersion(obid(b)),
+                                                                  static_cast<LinkObject::LinkStatus>(1)));
+    EXPECT_FALSE(called(from, "SystemVersion.25"));
+    EXPECT_EQ(CANNOT_SELECT, numbers().back());
+}
+
+// Empty handles are refused before anything is asked of the server, at
+// every level and whatever the version's status.
+TEST_F(VersionOps, EmptyHandlesAreRefusedWithoutARemoteCall) {
+    SystemVersion sv = handleOf<SystemVersion>(systemVersion);
+    PhaseVersion pv = handleOf<PhaseVersion>(phaseVersion);
+    ConfigVersion cv = handleOf<ConfigVersion>(configVersion);
+    ConfigVersion const context(obid(configVersion));
+    FileVersion const fv(obid(a));
+    LinkObject::LinkStatus const linked = static_cast<LinkObject::LinkStatus>(1);
+    struct {
+        char const *name;
+        std::function<int()> call;
+        int number;
+        char const *parameter;
+    } cases[] = {
+        {"system derive version", [&] { return sv->derive(FileVersion(), context).isNil() ? -1 : 0; }, NIL_ARGUMENT,
+         "version"},
+        {"system derive context", [&] { return sv->derive(fv, ConfigVersion()).isNil() ? -1 : 0; }, NIL_ARGUMENT,
+         "configVersion"},
+        {"system copy version", [&] { return sv->copy(FileVersion(), context).isNil() ? -1 : 0; }, NIL_HANDLE,
+         "version"},
+        {"system copy context", [&] { return sv->copy(fv, ConfigVersion()).isNil() ? -1 : 0; }, NIL_HANDLE,
+         "configVersion"},
+        {"system select", [&] { return sv->select(FileVersion(), linked); }, NIL_HANDLE, "version"},
+        {"system deselect", [&] { return sv->deselect(FileVersion()); }, NIL_HANDLE, "version"},
+        {"system remove", [&] { return sv->remove(FileVersion()); }, NIL_HANDLE, "version"},
+        {"system copy other", [&] { return sv->copy(SystemVersion(), context); }, NIL_HANDLE, "other"},
+        {"phase copy other", [&] { return pv->copy(PhaseVersion()); }, NIL_HANDLE, "other"},
+        {"phase select", [&] { return pv->select(SystemVersion(), linked); }, NIL_HANDLE, "version"},
+        {"phase deselect", [&] { return pv->deselect(SystemVersion()); }, NIL_HANDLE, "version"},
+        {"config copy other", [&] { return cv->copy(ConfigVersion()); }, NIL_HANDLE, "other"},
+        {"config select", [&] { return cv->select(PhaseVersion(), linked); }, NIL_HANDLE, "version"},
+        {"config deselect", [&] { return cv->deselect(PhaseVersion()); }, NIL_HANDLE, "version"},
+    };
+    for (auto const &k : cases) {
+        SCOPED_TRACE(k.name);
+        handler().clear();
+        size_t const from = mark();
+        EXPECT_EQ(-1, k.call());
+        EXPECT_EQ(std::vector<int>{k.number}, numbers());
+        EXPECT_EQ(std::string("Empty handle for parameter '") + k.parameter + "'.",
+                  handler().at(0)->text().chars());
+        EXPECT_EQ(from, mark());
+    }
+}
+
+// The select of a phase or system version in a working version above
+// freezes the externals below the version concerned and unfreezes them in
+// that version's context when the selection fails; a listing that fails
+// is not "nothing to freeze". The configuration version's own derive rolls
+// back in the configuration version when its stub answers nothing.
+TEST_F(VersionOps, SelectAndDeriveAboveRollBackAFailedStub) {
+    server.on("ConfigVersion", 4, [this](peer::OrbRequest const &) {
+        return stubAnswer == 0 ? server.handle(configVersion) : RepoPeer::nilHandle();
+    });
+    struct {
+        char const *name;
+        char const *op;  // phase select, config select, config derive
+        bool listingFails;
+        int32_t stub;
+        int result;
+        std::vector<std::string> log;
+        char const *stubCall;
+        bool stubCalled;
+        int lastMessage;
+    } cases[] = {
+        {"phase select", "phase select", false, 0, 0, {"freeze a", "freeze d"}, "PhaseVersion.21", true, 0},
+        {"phase select, stub fails", "phase select", false, -1, -1,
+         {"freeze a", "freeze d", "unfreeze a", "unfreeze d"}, "PhaseVersion.21", true, 0},
+        {"phase select, listing fails", "phase select", true, 0, -1, {}, "PhaseVersion.21", false, CANNOT_SELECT},
+        {"config select, stub fails", "config select", false, -1, -1,
+         {"freeze a", "freeze d", "unfreeze a", "unfreeze d"}, "ConfigVersion.18", true, 0},
+        {"config select, listing fails", "config select", true, 0, -1, {}, "ConfigVersion.18", false, CANNOT_SELECT},
+        {"config derive", "config derive", false, 0, 0, {"freeze a", "freeze d"}, "ConfigVersion.4", true, 0},
+        {"config derive, stub answers nothing", "config derive", false, -1, -1,
+         {"freeze a", "freeze d", "unfreeze a", "unfreeze d"}, "ConfigVersion.4", true, 0},
+        {"config derive, listing fails", "config derive", true, 0, -1, {}, "ConfigVersion.4", false, CANNOT_DERIVE},
+    };
+    for (auto const &k : cases) {
+        SCOPED_TRACE(k.name);
+        resetCase();
+        listingFails = k.listingFails;
+        stubAnswer = k.stub;
+        size_t const from = mark();
+        std::string const op = k.op;
+        LinkObject::LinkStatus const linked = static_cast<LinkObject::LinkStatus>(1);
+        ConfigVersion cv = handleOf<ConfigVersion>(configVersion);
+        int result;
+        if (op == "phase select")
+            result = handleOf<PhaseVersion>(phaseVersion)->select(SystemVersion(obid(systemVersion)), linked);
+        else if (op == "config select")
+            result = cv->select(PhaseVersion(obid(phaseVersion)), linked);
+        else
+            result = cv->derive().isNil() ? -1 : 0;
+        EXPECT_EQ(k.result, result);
+        EXPECT_EQ(k.log, log());
+        EXPECT_EQ(k.stubCalled, called(from, k.stubCall));
+        if (k.lastMessage != 0) {
+            ASSERT_FALSE(numbers().empty());
+            EXPECT_EQ(k.lastMessage, numbers().back());
+        }
+    }
+}
+
+// The copy of a system version into this one freezes every working
+// version of the Files both hold, diagram-class ones included; a failed
+// copy unfreezes only the external ones.
+TEST_F(VersionOps, CopyOfASystemVersionFreezesWhatBothHold) {
+    struct {
+        char const *name;
+        int32_t stub;
+        int result;
+        std::vector<std::string> log;
+        int32_t diagramAfter;
+    } cases[] = {
+        {"copied", 0, 0, {"freeze a", "freeze c", "freeze d"}, 2},
+        {"stub fails", -1, -1, {"freeze a", "freeze c", "freeze d", "unfreeze a", "unfreeze d"}, 2},
+    };
+    for (auto const &k : cases) {
+        SCOPED_TRACE(k.name);
+        resetCase();
+        stubAnswer = k.stub;
+        SystemVersion sv = handleOf<SystemVersion>(systemVersion);
+        EXPECT_EQ(k.result, sv->copy(sv, ConfigVersion(obid(configVersion))));
+        EXPECT_EQ(k.log, log());
+        EXPECT_EQ(k.diagramAfter, statusOf(c));
+        EXPECT_EQ(k.result == 0 ? 2 : 1, statusOf(a));
+    }
+}
+
+// A freeze that succeeded leaves the version frozen for the next call on
+// the same handle: the second freeze collects nothing and only asks the
+// server's freeze, which refuses a frozen version itself.
+TEST_F(VersionOps, ASecondFreezeSeesTheFrozenStatus) {
+    server.on("SystemVersion", 13, [this](peer::OrbRequest const &) {
+        putSystemVersion(2);
+        return xdrInt(0);
+    });
+    SystemVersion sv = handleOf<SystemVersion>(systemVersion);
+    EXPECT_EQ(0, sv->freeze("first"));
+    EXPECT_EQ((std::vector<std::string>{"freeze a", "freeze d"}), log());
+    size_t const from = mark();
+    EXPECT_EQ(0, sv->freeze("second"));
+    EXPECT_EQ((std::vector<std::string>{"freeze a", "freeze d"}), log());
+    EXPECT_TRUE(called(from, "SystemVersion.13"));
+    EXPECT_EQ(2, static_cast<int>(sv->status()));
+}
+
+// The copy of a file version into this system version gives the copy the
+// source's contents in the copy's own place: stored contents for a frozen
+// source, the working file for a working one.
+TEST_F(VersionOps, CopyOfAFileVersionCarriesItsContents) {
+    struct {
+        char const *name;
+        char const *source;
+        bool sourceFile;  // a.c holds "mine"
+        char const *answer;  // what the copy stub answers: "e", "a" or "" (none)
+        bool result;
+        std::vector<std::string> transfers;
+        char const *copied;  // what e.c holds afterwards; null: no file
+        int lastMessage;
+    } cases[] = {
+        {"frozen source: downloaded", "b", false, "e", true, {"down"}, "from the repository", 0},
+        {"working source: its file copied", "a", true, "e", true, {}, "mine", 0},
+        {"working source without a file", "a", false, "e", false, {}, nullptr, CANNOT_COPY},
+        {"the stub answers nothing", "a", true, "", false, {}, nullptr, 0},
+        {"the stub answers the source", "a", true, "a", true, {}, nullptr, 0},
+    };
+    for (auto const &k : cases) {
+        SCOPED_TRACE(k.name);
+        resetCase();
+        std::string const answer = k.answer;
+        made = answer == "e" ? e : answer == "a" ? a : WireObid();
+        for (char const *name : {"a", "e"})
+            ::unlink(home.path(working(name)).c_str());
+        if (k.sourceFile) home.write(working("a"), "mine");
+        std::string const source = k.source;
+        FileVersion const result = handleOf<SystemVersion>(systemVersion)
+                                       ->copy(FileVersion(obid(source == "a" ? a : b)), ConfigVersion(obid(configVersion)));
+        EXPECT_EQ(k.result, !result.isNil());
+        EXPECT_EQ(k.transfers, transfers());
+        EXPECT_EQ(k.copied != nullptr, exists(working("e")));
+        if (k.copied) {
+            EXPECT_EQ(k.copied, home.read(working("e")));
+        }
+        if (k.lastMessage != 0) {
+            ASSERT_FALSE(numbers().empty());
+            EXPECT_EQ(k.lastMessage, numbers().back());
+        } else {
+            EXPECT_TRUE(numbers().empty());
+        }
+    }
+}
+
+}  // namespace
