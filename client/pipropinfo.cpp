@@ -10,6 +10,15 @@ namespace {
 
 ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 
+// No object to read or edit: the reason, then what could not be done.
+int refusesNone(PropertyObject const &object, int cannot) {
+    if (!object.isNil())
+        return 0;
+    handler()->raise(ERROR, CLM_MSG_NO_PROPERTY_OBJECT);
+    handler()->raise(ERROR, cannot) << "?";
+    return 1;
+}
+
 // The object's text, "?" for a missing object.
 template <class H>
 String textOf(H const &object) {
@@ -126,22 +135,16 @@ int PIPropInfo::open(PropertyObject const &object) {
     if (!object_.isNil())
         clear();
     object_ = object;
-    if (object.isNil()) {
-        handler()->raise(ERROR, CLM_MSG_NO_PROPERTY_OBJECT);
-        handler()->raise(ERROR, CLM_MSG_CANNOT_READ_PROPERTIES) << "?";
+    if (refusesNone(object, CLM_MSG_CANNOT_READ_PROPERTIES))
         return -1;
-    }
     return load(object, 0);
 }
 
 int PIPropInfo::openForEdit(PropertyObject const &object) {
     if (holderRefuses(object) != 0)
         return -1;
-    if (object.isNil()) {
-        handler()->raise(ERROR, CLM_MSG_NO_PROPERTY_OBJECT);
-        handler()->raise(ERROR, CLM_MSG_CANNOT_EDIT_PROPERTIES) << "?";
+    if (refusesNone(object, CLM_MSG_CANNOT_EDIT_PROPERTIES))
         return -1;
-    }
     if (open(object) == -1)
         return -1;
     if (object_->edit() == -1)
@@ -153,11 +156,8 @@ int PIPropInfo::openForEdit(PropertyObject const &object) {
 int PIPropInfo::edit(PropertyObject const &object) {
     if (holderRefuses(object) != 0)
         return -1;
-    if (object.isNil()) {
-        handler()->raise(ERROR, CLM_MSG_NO_PROPERTY_OBJECT);
-        handler()->raise(ERROR, CLM_MSG_CANNOT_EDIT_PROPERTIES) << "?";
+    if (refusesNone(object, CLM_MSG_CANNOT_EDIT_PROPERTIES))
         return -1;
-    }
     if (!object_.isNil())
         clear();
     object_ = object;

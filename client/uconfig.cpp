@@ -3,13 +3,13 @@
 #include "client/ldirs.h"
 #include "client/uextcoll.h"
 #include "client/usystemv.h"
+#include "client/versionsteps.h"
 #include "base/exchandler.h"
 #include "base/message.h"
 #include "orb/orbmsgs.h"
 
 namespace {
 
-enum { WORKING = 1 };
 enum {
     CANNOT_COPY = 112127,
     CANNOT_DERIVE_IN = 112132,
@@ -19,17 +19,13 @@ enum {
     CANNOT_SELECT = 112156,
 };
 
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
-int messageCount() { return static_cast<int>(handler()->count()); }
-bool failedSince(int mark) { return messageCount() > mark; }
-Message &error(int number) { return handler()->raise(ERROR, number); }
+using versionsteps::WORKING;
+using versionsteps::collect;
+using versionsteps::failedSince;
+using versionsteps::messageCount;
+using versionsteps::working;
 
-// 1 when the version is working, 0 when not, -1 when its load failed.
-int working(Version_proxy &version) {
-    int const mark = messageCount();
-    int const status = static_cast<int>(version.status());
-    return failedSince(mark) ? -1 : status == WORKING ? 1 : 0;
-}
+Message &error(int number) { return ExceptionHandler::instance()->raise(ERROR, number); }
 
 int failed(int number, String const &text) {
     error(number) << text;
@@ -61,16 +57,6 @@ int prepare(ConfigVersion_proxy &self, PhaseVersion const &version, PhaseVersion
     int const isWorking = working(self);
     if (isWorking <= 0) return isWorking;
     return workingCounterpart(self, version, concerned);
-}
-
-// The collecting freeze below a phase version, in the name of that phase
-// version's current context (read first, for the roll-back).
-int collect(PhaseVersion const &frozenBelow, String const &comment, ConfigVersion &context,
-            ORB_Sequence<FileVersion> &frozen) {
-    int const mark = messageCount();
-    context = frozenBelow->currentContext();
-    if (failedSince(mark)) return -1;
-    return frozenBelow->freezeWorkingExternals(comment, frozen);
 }
 
 class ConfigVersionClient : public ConfigVersion_client {

@@ -3,6 +3,7 @@
 #include "client/clientcont.h"
 #include "client/clientmsgs.h"
 #include "client/ldirs.h"
+#include "client/tempcopy.h"
 #include "model/model.h"
 #include "base/exchandler.h"
 #include "base/filestat.h"
@@ -16,8 +17,6 @@
 #include <cerrno>
 
 namespace {
-
-int const TEMP_ATTEMPTS = 16;
 
 enum { WORKING = 1, FROZEN = 2, INACTIVE = 3, ARCHIVED = 4 };
 
@@ -38,43 +37,6 @@ String afterLastSeparator(String const &text) {
     for (unsigned int i = 0; i < text.length(); ++i)
         if (text[i] == '\\' || text[i] == '/') last = static_cast<int>(i);
     return String(text.chars() + last + 1);
-}
-
-// The copy goes to a new file next to the target, created exclusively, and
-// takes the target's place only when it is complete: a copy that fails
-// half-way leaves the user's working file as it was.
-int copyInPlace(PathName const &from, PathName const &to) {
-    PathName made;
-    int created = 0;
-    for (int attempt = 0; attempt < TEMP_ATTEMPTS && !created; ++attempt) {
-        made = tempPathName(to.directory(), "copy");
-        if (win::_createNew(made.fullPath()) == 0)
-            created = 1;
-        else if (errno != EEXIST)
-            break;
-    }
-    if (!created) {
-        handler()->add(Message::systemError());
-        return -1;
-    }
-    int ok = copyFile(from, made) == 0;
-    win::FileInfo info;
-    if (ok && win::_stat(to.fullPath(), &info) == 0 && win::_chmod(made.fullPath(), info.mode & 07777) != 0) {
-        handler()->add(Message::systemError());
-        ok = 0;
-    }
-    if (ok && win::_replace(made.fullPath(), to.fullPath()) != 0) {
-        handler()->add(Message::systemError());
-        ok = 0;
-    }
-    if (!ok) {
-        int saved = errno;
-        win::_chmod(made.fullPath(), 0600);
-        win::_unlink(made.fullPath());
-        errno = saved;
-        return -1;
-    }
-    return 0;
 }
 
 class ExternalFileVersionClient : public ExternalFileVersion_client {
@@ -189,7 +151,7 @@ public:
                 if (!failedSince(at)) error(CLM_MSG_NO_WORKING_FILE) << sourceText;
                 return copyFailed(self, sourceText);
             }
-            if (copyInPlace(from, file) == -1) return copyFailed(self, sourceText);
+            if (copyInPlace(from, file, true) == -1) return copyFailed(self, sourceText);
         }
         if (activated && source->deactivate() == -1) return copyFailed(self, sourceText);
         return 0;

@@ -3,13 +3,13 @@
 #include "client/ldirs.h"
 #include "client/uextcoll.h"
 #include "client/usystemv.h"
+#include "client/versionsteps.h"
 #include "base/exchandler.h"
 #include "base/message.h"
 #include "orb/orbmsgs.h"
 
 namespace {
 
-enum { WORKING = 1 };
 enum {
     CANNOT_COPY = 112127,
     CANNOT_DERIVE_IN = 112132,
@@ -18,17 +18,13 @@ enum {
     CANNOT_SELECT = 112156,
 };
 
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
-int messageCount() { return static_cast<int>(handler()->count()); }
-bool failedSince(int mark) { return messageCount() > mark; }
-Message &error(int number) { return handler()->raise(ERROR, number); }
+using versionsteps::WORKING;
+using versionsteps::collect;
+using versionsteps::failedSince;
+using versionsteps::messageCount;
+using versionsteps::working;
 
-// 1 when the version is working, 0 when not, -1 when its load failed.
-int working(Version_proxy &version) {
-    int const mark = messageCount();
-    int const status = static_cast<int>(version.status());
-    return failedSince(mark) ? -1 : status == WORKING ? 1 : 0;
-}
+Message &error(int number) { return ExceptionHandler::instance()->raise(ERROR, number); }
 
 int failedIn(int number, String const &what, PhaseVersion_proxy &self) {
     error(number) << what << self.objectName();
@@ -48,17 +44,6 @@ int workingCounterpart(PhaseVersion_proxy &self, SystemVersion const &version, S
     if (isWorking == -1) return -1;
     if (isWorking) found = mine;
     return 0;
-}
-
-// The freeze of `frozenBelow`'s working externals in `context`'s name:
-// 0, or -1 after the collecting freeze rolled back (or the context could
-// not be read).
-int collect(SystemVersion const &frozenBelow, String const &comment, ConfigVersion &context,
-            ORB_Sequence<FileVersion> &frozen) {
-    int const mark = messageCount();
-    context = frozenBelow->currentContext();
-    if (failedSince(mark)) return -1;
-    return frozenBelow->freezeWorkingExternals(comment, frozen);
 }
 
 class PhaseVersionClient : public PhaseVersion_client {

@@ -86,19 +86,27 @@ Location below(Location const &parent, String const &name) {
     return dir;
 }
 
-}  // namespace
-
-int renameConfig(Config_proxy &self, String const &newName) {
-    int const before = messageCount();
-    String const oldName = self.configName();  // a copy: the reload below replaces it
-    String const objectText = self.objectName();
+// The reads of the old name and the object's text since `before`, the
+// names' checks, then the remote rename: -1 when any of them failed.
+template <class Proxy>
+int renameOnServer(Proxy &self, int before, String const &oldName, String const &objectText,
+                   String const &newName) {
     if (messageCount() > before) {
         raiseCannotRename(objectText, newName);
         return -1;
     }
     if (refuseNames(oldName, newName, objectText) == -1)
         return -1;
-    if (self.nameStub(newName) == -1)
+    return self.nameStub(newName) == -1 ? -1 : 0;
+}
+
+}  // namespace
+
+int renameConfig(Config_proxy &self, String const &newName) {
+    int const before = messageCount();
+    String const oldName = self.configName();  // a copy: the reload below replaces it
+    String const objectText = self.objectName();
+    if (renameOnServer(self, before, oldName, objectText, newName) == -1)
         return -1;
     int result = resetContext(LevelPath::CONFIG_VERSION, objectText, newName);
 
@@ -143,13 +151,7 @@ int renameProject(Project_proxy &self, String const &newName) {
     int const before = messageCount();
     String const oldName = self.projectName();
     String const objectText = self.objectName();
-    if (messageCount() > before) {
-        raiseCannotRename(objectText, newName);
-        return -1;
-    }
-    if (refuseNames(oldName, newName, objectText) == -1)
-        return -1;
-    if (self.nameStub(newName) == -1)
+    if (renameOnServer(self, before, oldName, objectText, newName) == -1)
         return -1;
     int const result = resetContext(LevelPath::PROJECT, objectText, newName);
 

@@ -2,6 +2,7 @@
 
 #include "client/clientmsgs.h"
 #include "client/ldirs.h"
+#include "client/tempcopy.h"
 #include "client/uextcoll.h"
 #include "client/uextfilev.h"
 #include "base/exchandler.h"
@@ -28,7 +29,6 @@ enum {
     CANNOT_REMOVE = 112148,
     CANNOT_SELECT = 112156,
 };
-int const TEMP_ATTEMPTS = 16;
 
 ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 int messageCount() { return static_cast<int>(handler()->count()); }
@@ -41,37 +41,6 @@ bool keptContents(int status) { return status == FROZEN || status == ARCHIVED; }
 bool isExternal(FileVersion const &version) {
     File const file = version->file();
     return !file.isNil() && file->isExternal() == 1;
-}
-
-// The copy goes to a new file next to the target, created exclusively, and
-// takes the target's place only when complete: a copy that fails half-way
-// leaves an existing working file as it was.
-int copyInPlace(PathName const &from, PathName const &to) {
-    PathName made;
-    int created = 0;
-    for (int attempt = 0; attempt < TEMP_ATTEMPTS && !created; ++attempt) {
-        made = tempPathName(to.directory(), "copy");
-        if (win::_createNew(made.fullPath()) == 0)
-            created = 1;
-        else if (errno != EEXIST)
-            break;
-    }
-    if (!created) {
-        handler()->add(Message::systemError());
-        return -1;
-    }
-    int ok = copyFile(from, made) == 0;
-    if (ok && win::_replace(made.fullPath(), to.fullPath()) != 0) {
-        handler()->add(Message::systemError());
-        ok = 0;
-    }
-    if (!ok) {
-        int const saved = errno;
-        win::_unlink(made.fullPath());
-        errno = saved;
-        return -1;
-    }
-    return 0;
 }
 
 int ensureDirectory(PathName const &file) {
@@ -232,7 +201,7 @@ public:
         if (!keptContents(sourceStatus) && sameIgnoringCase(from.fullPath(), to.fullPath())) return answer;
         if (ensureDirectory(to) == -1) return copyFailed(version, self), FileVersion();
         int const moved = keptContents(sourceStatus) ? source->downLoad(to, transferMode(source), "w")
-                                                     : copyInPlace(from, to);
+                                                     : copyInPlace(from, to, false);
         if (moved == -1) return copyFailed(version, self), FileVersion();
         return answer;
     }

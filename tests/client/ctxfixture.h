@@ -38,6 +38,8 @@ inline WireObid fresh(char const *className) { return peer::freshObject(classNam
 inline OBID obid(WireObid const &w) {
     return OBID(w.serial, w.host, w.time, w.className.c_str(), w.implementation, w.extra);
 }
+// An object's root section with no corporate.
+inline Section rootSection(std::string const &name) { return {"RepositoryObject", xdrText(name) + WireObid().bytes()}; }
 // The identity text the context writes for an object.
 inline std::string idText(WireObid const &w) { return ORB_object(obid(w)).toString().chars(); }
 

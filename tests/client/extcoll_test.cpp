@@ -2,7 +2,7 @@
 
 #include "environ/host.h"
 #include "base/exchandler.h"
-#include "tests/client/ctxfixture.h"
+#include "tests/client/levelchain.h"
 #include "tests/support/scratchdir.h"
 
 #include <cstdio>
@@ -23,49 +23,10 @@ using peer::RepoPeer;
 // keeps each version's status as the freezes and unfreezes leave it; a
 // freeze also leaves the working file on disk, so that the roll-back's
 // unfreeze finds it and needs no download.
-class Collection : public ContextTest {
+class Collection : public LevelChainTest {
 protected:
-    Collection() {
-        save("HOMEDRIVE", savedDrive_);
-        save("HOMEPATH", savedPath_);
-        Environ::set("HOMEDRIVE", "/");
-        Environ::set("HOMEPATH", home.native().c_str() + 1);
-        Vy_Host::forgetUser();
-    }
-    ~Collection() override {
-        restore("HOMEDRIVE", savedDrive_);
-        restore("HOMEPATH", savedPath_);
-        Vy_Host::forgetUser();
-    }
-
     void SetUp() override {
-        ContextTest::SetUp();
-        WireObid const nil;
-        server.put(phase, objectChain("impl", corp) +
-                              std::vector<Section>{{"CustomLevel", nil.bytes()},
-                                                   {"Versionable", nil.bytes()},
-                                                   {"Phase", xdrText("impl") + xdrText("dev") + project.bytes() +
-                                                                 nil.bytes() + nil.bytes() + nil.bytes() + nil.bytes()}});
-        server.put(phaseVersion, objectChain("impl", corp) +
-                                     std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()},
-                                                          {"ItemFinder", {}}} +
-                                     versionSection("1") +
-                                     std::vector<Section>{{"PhaseVersion", project.bytes() + phase.bytes() +
-                                                                               config.bytes() + nil.bytes() + nil.bytes()}});
-        server.put(system, objectChain("core", corp) +
-                               std::vector<Section>{{"CustomLevel", nil.bytes()},
-                                                    {"Versionable", nil.bytes()},
-                                                    {"System", xdrText("core") + xdrText("lib") + project.bytes() +
-                                                                   phase.bytes() + nil.bytes() + nil.bytes() +
-                                                                   nil.bytes() + nil.bytes()}});
-        Bytes systemFields = project.bytes() + system.bytes() + config.bytes() + phase.bytes();
-        for (int i = 0; i < 7; ++i)
-            systemFields = systemFields + nil.bytes();
-        server.put(systemVersion, objectChain("core", corp) +
-                                      std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()},
-                                                           {"ItemFinder", {}},
-                                                           {"ItemKeeper", {}}} +
-                                      versionSection("1") + std::vector<Section>{{"SystemVersion", systemFields}});
+        LevelChainTest::SetUp();
         char const *const names[] = {"a", "b", "c", "d"};
         int const classes[] = {3, 4, 1, 3};
         int const statuses[] = {1, 2, 1, 1};
@@ -109,14 +70,6 @@ protected:
         });
     }
 
-    void putFile(WireObid const &id, char const *name, int32_t fileClass) {
-        WireObid const nil;
-        server.put(id, objectChain(name, corp) +
-                           std::vector<Section>{{"Versionable", nil.bytes()},
-                                                {"File", xdrText(name) + xdrText("c") + xdrInt(fileClass) +
-                                                             project.bytes() + system.bytes() + nil.bytes() +
-                                                             nil.bytes()}});
-    }
     void putVersion(WireObid const &id, int32_t status) {
         WireObid const nil;
         server.put(id, objectChain(names_[id.serial].c_str(), corp) +
@@ -150,9 +103,6 @@ protected:
         return out;
     }
 
-    ScratchDir home;
-    WireObid const phase = fresh("Phase"), phaseVersion = fresh("PhaseVersion"), system = fresh("System"),
-                   systemVersion = fresh("SystemVersion");
     WireObid const files[4] = {fresh("File"), fresh("File"), fresh("File"), fresh("File")};
     WireObid const versions[4] = {fresh("ExternalFileVersion"), fresh("ExternalFileVersion"),
                                   fresh("ExternalFileVersion"), fresh("ExternalFileVersion")};
@@ -161,18 +111,6 @@ protected:
     std::string freezeFails, unfreezeFails;  // a version's name
 
 private:
-    static void save(char const *name, std::unique_ptr<std::string> &saved) {
-        if (char const *value = Environ::get(name))
-            saved.reset(new std::string(value));
-    }
-    static void restore(char const *name, std::unique_ptr<std::string> const &saved) {
-        if (saved)
-            Environ::set(name, saved->c_str());
-        else
-            Environ::unset(name);
-    }
-
-    std::unique_ptr<std::string> savedDrive_, savedPath_;
     std::map<uint32_t, std::string> names_;
     std::map<uint32_t, WireObid> fileOf_;
 };

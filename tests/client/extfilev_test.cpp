@@ -2,7 +2,7 @@
 
 #include "client/clientmsgs.h"
 #include "environ/host.h"
-#include "tests/client/ctxfixture.h"
+#include "tests/client/levelchain.h"
 #include "tests/support/datapeer.h"
 #include "tests/support/scratchdir.h"
 
@@ -29,49 +29,10 @@ using peer::RepoPeer;
 // version, the copy source, lives beside it as "src.c". Every file request
 // gets a data server of its own: a download sends `contents` (or fails on
 // `downloadCue`), an upload is received.
-class ExternalFiles : public ContextTest {
+class ExternalFiles : public LevelChainTest {
 protected:
-    ExternalFiles() {
-        saveVariable("HOMEDRIVE", savedDrive_);
-        saveVariable("HOMEPATH", savedPath_);
-        Environ::set("HOMEDRIVE", "/");
-        Environ::set("HOMEPATH", home.native().c_str() + 1);
-        Vy_Host::forgetUser();
-    }
-    ~ExternalFiles() override {
-        restoreVariable("HOMEDRIVE", savedDrive_);
-        restoreVariable("HOMEPATH", savedPath_);
-        Vy_Host::forgetUser();
-    }
-
     void SetUp() override {
-        ContextTest::SetUp();
-        WireObid const nil;
-        server.put(phase, objectChain("impl", corp) +
-                              std::vector<Section>{{"CustomLevel", nil.bytes()},
-                                                   {"Versionable", nil.bytes()},
-                                                   {"Phase", xdrText("impl") + xdrText("dev") + project.bytes() +
-                                                                 nil.bytes() + nil.bytes() + nil.bytes() + nil.bytes()}});
-        server.put(phaseVersion, objectChain("impl", corp) +
-                                     std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()},
-                                                          {"ItemFinder", {}}} +
-                                     versionSection("1") +
-                                     std::vector<Section>{{"PhaseVersion", project.bytes() + phase.bytes() +
-                                                                               config.bytes() + nil.bytes() + nil.bytes()}});
-        server.put(system, objectChain("core", corp) +
-                               std::vector<Section>{{"CustomLevel", nil.bytes()},
-                                                    {"Versionable", nil.bytes()},
-                                                    {"System", xdrText("core") + xdrText("lib") + project.bytes() +
-                                                                   phase.bytes() + nil.bytes() + nil.bytes() +
-                                                                   nil.bytes() + nil.bytes()}});
-        Bytes systemFields = project.bytes() + system.bytes() + config.bytes() + phase.bytes();
-        for (int i = 0; i < 7; ++i)
-            systemFields = systemFields + nil.bytes();
-        server.put(systemVersion, objectChain("core", corp) +
-                                      std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()},
-                                                           {"ItemFinder", {}},
-                                                           {"ItemKeeper", {}}} +
-                                      versionSection("1") + std::vector<Section>{{"SystemVersion", systemFields}});
+        LevelChainTest::SetUp();
         putFile(file, "main", 4);
         putFile(sourceFile, "src", 3);
         putVersion(version, file, 1);
@@ -110,14 +71,6 @@ protected:
         });
     }
 
-    void putFile(WireObid const &id, char const *name, int32_t fileClass) {
-        WireObid const nil;
-        server.put(id, objectChain(name, corp) +
-                           std::vector<Section>{{"Versionable", nil.bytes()},
-                                                {"File", xdrText(name) + xdrText("c") + xdrInt(fileClass) +
-                                                             project.bytes() + system.bytes() + nil.bytes() +
-                                                             nil.bytes()}});
-    }
     // status: 1 working, 2 frozen, 3 inactive, 4 archived; changed: the
     // version's second date.
     void putVersion(WireObid const &id, WireObid const &ofFile, int32_t status, int32_t changed = 0,
@@ -148,14 +101,6 @@ protected:
 
     std::string directory() const { return "Tools/r1_1_2_3/impl/core"; }
     std::string working() const { return directory() + "/main.c"; }
-    bool exists(std::string const &name) const {
-        struct stat info;
-        return ::stat(home.path(name).c_str(), &info) == 0;
-    }
-    bool writable(std::string const &name) const {
-        struct stat info;
-        return ::stat(home.path(name).c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
-    }
     void makeReadOnly(std::string const &name) const { ::chmod(home.path(name).c_str(), 0444); }
     // Nothing but the working file, or nothing at all, in its folder.
     std::vector<std::string> leftovers() const {
@@ -200,9 +145,7 @@ protected:
     }
     size_t mark() const { return server.calls().size(); }
 
-    ScratchDir home;
-    WireObid const phase = fresh("Phase"), phaseVersion = fresh("PhaseVersion"), system = fresh("System"),
-                   systemVersion = fresh("SystemVersion"), file = fresh("File"), sourceFile = fresh("File"),
+    WireObid const file = fresh("File"), sourceFile = fresh("File"),
                    version = fresh("ExternalFileVersion"), source = fresh("ExternalFileVersion"),
                    keptValue = fresh("PropertyValue");
     // What the server answers; set before the client asks.
@@ -214,18 +157,6 @@ protected:
     DataPeer::Cue downloadCue = DataPeer::SEND;
 
 private:
-    static void saveVariable(char const *name, std::unique_ptr<std::string> &saved) {
-        if (char const *value = Environ::get(name))
-            saved.reset(new std::string(value));
-    }
-    static void restoreVariable(char const *name, std::unique_ptr<std::string> const &saved) {
-        if (saved)
-            Environ::set(name, saved->c_str());
-        else
-            Environ::unset(name);
-    }
-
-    std::unique_ptr<std::string> savedDrive_, savedPath_;
     mutable std::mutex mutex_;  // the responder's thread fills what it guards
     std::vector<Transfer> transfers_;
     std::vector<std::unique_ptr<DataPeer>> data_;

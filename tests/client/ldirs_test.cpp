@@ -1,10 +1,9 @@
 #include "client/ldirs.h"
 
-#include "tests/client/ctxfixture.h"
+#include "tests/client/levelchain.h"
 #include "environ/host.h"
 #include "base/exchandler.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,7 @@ using namespace ctx;
 namespace {
 
 // A property answer that makes the read fail: no result at all.
-char const *const FAILS = "(the read fails)";
+char const *const FAILS = PLACE_FAILS;
 
 std::vector<Section> versionOf(char const *number, int status) {
     WireObid const nil;
@@ -31,18 +30,7 @@ protected:
         putPhase("impl", 2);
         putSystem("core", 2);
         putPhaseClass();
-        server.on("PropertyObject", 4, [this](peer::OrbRequest const &r) {
-            auto found = places_.find(r.target.serial);
-            if (found == places_.end())
-                return peer::RepoPeer::nilHandle();
-            if (found->second == FAILS)
-                return Bytes();
-            WireObid const value = fresh("PropertyValue");
-            server.put(value, {{"RepositoryObject", xdrText("place") + corp.bytes()},
-                               {"PropertyValue", xdrText("fileSystemPath") + xdrText(found->second.c_str()) +
-                                                     r.target.bytes()}});
-            return server.handle(value);
-        });
+        places_.serve(server, corp);
         server.on("Phase", 10, [this](peer::OrbRequest const &) {
             return selected ? server.handle(phaseVersion) : peer::RepoPeer::nilHandle();
         });
@@ -72,33 +60,17 @@ protected:
     void putPhase(std::string name, int status) {
         phaseName = name;
         putPhaseClass();
-        WireObid const nil;
         server.put(phaseVersion,
-                   objectChain("implVersion", corp) +
-                       std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()}, {"ItemFinder", {}}} +
-                       versionOf("1", status) +
-                       std::vector<Section>{{"PhaseVersion", project.bytes() + phase.bytes() + config.bytes() +
-                                                                 nil.bytes() + nil.bytes()}});
+                   phaseVersionImage("implVersion", corp, versionOf("1", status), project, phase, config));
     }
     void putSystem(char const *name, int status) {
-        WireObid const nil;
         server.put(system, systemImage(name, "lib", corp));
-        Bytes own = project.bytes() + system.bytes() + config.bytes() + phase.bytes();
-        for (int i = 0; i < 7; ++i)
-            own = own + nil.bytes();
-        server.put(systemVersion, objectChain("coreVersion", corp) +
-                                      std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()},
-                                                           {"ItemFinder", {}},
-                                                           {"ItemKeeper", {}}} +
-                                      versionOf("1", status) + std::vector<Section>{{"SystemVersion", own}});
+        server.put(systemVersion,
+                   phaseSystemVersionImage("coreVersion", corp, versionOf("1", status), project, system, config,
+                                           phase));
     }
     // Null: no property; FAILS: the read fails.
-    void place(WireObid const &level, char const *value) {
-        if (value == nullptr)
-            places_.erase(level.serial);
-        else
-            places_[level.serial] = value;
-    }
+    void place(WireObid const &level, char const *value) { places_.place(level, value); }
 
     Location configDirectory() { return configVersionDirectory(*ConfigVersion(obid(configVersion))._proxy()); }
     Location phaseDirectory(bool withContext) {
@@ -118,7 +90,7 @@ protected:
     bool contextFails = false;
 
 private:
-    std::map<uint32_t, std::string> places_;
+    LevelPlaces places_;
 };
 
 TEST_F(LevelDirs, CorporatePlaceFromPropertyOrHome) {

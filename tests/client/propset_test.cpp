@@ -3,6 +3,7 @@
 #include "client/clientmsgs.h"
 #include "model/model.h"
 #include "orb/obid.h"
+#include "tests/client/ctxfixture.h"
 #include "tests/orb/loopconn.h"
 #include "tests/support/handler.h"
 #include "tests/support/repoids.h"
@@ -18,16 +19,14 @@
 
 namespace {
 
+using ctx::fresh;
+using ctx::obid;
+using ctx::rootSection;
 using peer::Section;
 using peer::WireObid;
 
 using peer::REPOSITORY;
 
-WireObid fresh(char const *className) { return peer::freshObject(className); }
-
-OBID obid(WireObid const &w) {
-    return OBID(w.serial, w.host, w.time, w.className.c_str(), w.implementation, w.extra);
-}
 WireObid wire(OBID const &id) {
     WireObid w;
     w.serial = id.serial();
@@ -38,8 +37,6 @@ WireObid wire(OBID const &id) {
     w.extra = id.extra();
     return w;
 }
-
-Section rootSection(std::string const &name) { return {"RepositoryObject", xdrText(name) + WireObid().bytes()}; }
 
 std::string text(String const &s) { return s.chars(); }
 

@@ -2,6 +2,7 @@
 
 #include "model/model.h"
 #include "orb/obid.h"
+#include "tests/client/ctxfixture.h"
 #include "tests/orb/loopconn.h"
 #include "tests/support/handler.h"
 #include "tests/support/repoids.h"
@@ -17,18 +18,13 @@
 
 namespace {
 
+using ctx::fresh;
+using ctx::obid;
+using ctx::rootSection;
 using peer::Section;
 using peer::WireObid;
 
 using peer::REPOSITORY;
-
-WireObid fresh(char const *className) { return peer::freshObject(className); }
-
-OBID obid(WireObid const &w) {
-    return OBID(w.serial, w.host, w.time, w.className.c_str(), w.implementation, w.extra);
-}
-
-Section rootSection(std::string const &name) { return {"RepositoryObject", xdrText(name) + WireObid().bytes()}; }
 
 // The repository server holding items, work items and files in the
 // images' order of sections; the client reaches it over TCP.

@@ -1,13 +1,12 @@
 #include "client/urename.h"
 
-#include "tests/client/ctxfixture.h"
+#include "tests/client/levelchain.h"
 #include "tests/support/scratchdir.h"
 #include "base/exchandler.h"
 #include "base/messenger.h"
 
 #include <sys/stat.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,7 @@ using namespace ctx;
 namespace {
 
 // A property answer that makes the read fail: no result at all.
-char const *const FAILS = "(the read fails)";
+char const *const FAILS = PLACE_FAILS;
 
 bool isDirectory(std::string const &path) {
     struct stat st;
@@ -37,18 +36,7 @@ class Rename : public ContextTest {
 protected:
     void SetUp() override {
         ContextTest::SetUp();
-        server.on("PropertyObject", 4, [this](peer::OrbRequest const &r) {
-            auto found = places_.find(r.target.serial);
-            if (found == places_.end())
-                return peer::RepoPeer::nilHandle();
-            if (found->second == FAILS)
-                return Bytes();
-            WireObid const value = fresh("PropertyValue");
-            server.put(value, {{"RepositoryObject", xdrText("place") + corp.bytes()},
-                               {"PropertyValue", xdrText("fileSystemPath") + xdrText(found->second.c_str()) +
-                                                     r.target.bytes()}});
-            return server.handle(value);
-        });
+        places_.serve(server, corp);
         server.on("Config", 1, [this](peer::OrbRequest const &) { return server.handles(versions); });
         server.on("Config", 2, [this](peer::OrbRequest const &r) {
             sentNames.push_back(r.argumentData());
@@ -63,12 +51,7 @@ protected:
             server.put(versions[i], configVersionImage(numbers_[i], corp, project, config));
     }
 
-    void place(WireObid const &level, char const *value) {
-        if (value == nullptr)
-            places_.erase(level.serial);
-        else
-            places_[level.serial] = value;
-    }
+    void place(WireObid const &level, char const *value) { places_.place(level, value); }
     void nameConfig(char const *name) { server.put(config, configImage(name, corp, project)); }
     void nameProject(char const *name) { server.put(project, projectImage(name, corp, corp)); }
     int renameConfig(char const *newName) { return Config(obid(config))->name(newName); }
@@ -83,7 +66,7 @@ protected:
 
 private:
     char const *numbers_[3] = {"1.0", "2.0", "3.0"};
-    std::map<uint32_t, std::string> places_;
+    LevelPlaces places_;
 };
 
 // Default directories follow the name in the order the server lists the

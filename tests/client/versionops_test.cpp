@@ -1,7 +1,7 @@
 #include "client/clientmsgs.h"
 #include "client/usystemv.h"
 #include "environ/host.h"
-#include "tests/client/ctxfixture.h"
+#include "tests/client/levelchain.h"
 #include "tests/support/datapeer.h"
 #include "tests/support/scratchdir.h"
 
@@ -31,37 +31,10 @@ enum { NIL_HANDLE = 120011, NIL_ARGUMENT = 120038, CANNOT_FREEZE = 112140, CANNO
 // below a scratch home folder at Tools/r1_1_2_3/impl/core. The server keeps
 // each version's status and changes it on freezes and unfreezes, so that
 // what the client reads back is what it did.
-class VersionOps : public ContextTest {
+class VersionOps : public LevelChainTest {
 protected:
-    VersionOps() {
-        saveVariable("HOMEDRIVE", savedDrive_);
-        saveVariable("HOMEPATH", savedPath_);
-        Environ::set("HOMEDRIVE", "/");
-        Environ::set("HOMEPATH", home.native().c_str() + 1);
-        Vy_Host::forgetUser();
-    }
-    ~VersionOps() override {
-        restoreVariable("HOMEDRIVE", savedDrive_);
-        restoreVariable("HOMEPATH", savedPath_);
-        Vy_Host::forgetUser();
-    }
-
     void SetUp() override {
-        ContextTest::SetUp();
-        WireObid const nil;
-        server.put(phase, objectChain("impl", corp) +
-                              std::vector<Section>{{"CustomLevel", nil.bytes()},
-                                                   {"Versionable", nil.bytes()},
-                                                   {"Phase", xdrText("impl") + xdrText("dev") + project.bytes() +
-                                                                 nil.bytes() + nil.bytes() + nil.bytes() + nil.bytes()}});
-        putPhaseVersion(1);
-        server.put(system, objectChain("core", corp) +
-                               std::vector<Section>{{"CustomLevel", nil.bytes()},
-                                                    {"Versionable", nil.bytes()},
-                                                    {"System", xdrText("core") + xdrText("lib") + project.bytes() +
-                                                                   phase.bytes() + nil.bytes() + nil.bytes() +
-                                                                   nil.bytes() + nil.bytes()}});
-        putSystemVersion(1);
+        LevelChainTest::SetUp();
         putFile(fileA, "a", 4);
         putFile(fileB, "b", 3);
         putFile(fileC, "c", 1);
@@ -173,37 +146,16 @@ protected:
     }
 
     void putPhaseVersion(int32_t status) {
-        WireObid const nil;
-        server.put(phaseVersion, objectChain("impl", corp) +
-                                     std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()},
-                                                          {"ItemFinder", {}}} +
-                                     versionImage(status) +
-                                     std::vector<Section>{{"PhaseVersion", project.bytes() + phase.bytes() +
-                                                                               config.bytes() + nil.bytes() + nil.bytes()}});
+        server.put(phaseVersion, phaseVersionImage("impl", corp, versionImage(status), project, phase, config));
     }
     void putSystemVersion(int32_t status) {
-        WireObid const nil;
-        Bytes fields = project.bytes() + system.bytes() + config.bytes() + phase.bytes();
-        for (int i = 0; i < 7; ++i)
-            fields = fields + nil.bytes();
-        server.put(systemVersion, objectChain("core", corp) +
-                                      std::vector<Section>{{"CustomLevelVersion", nil.bytes() + nil.bytes()},
-                                                           {"ItemFinder", {}},
-                                                           {"ItemKeeper", {}}} +
-                                      versionImage(status) + std::vector<Section>{{"SystemVersion", fields}});
+        server.put(systemVersion,
+                   phaseSystemVersionImage("core", corp, versionImage(status), project, system, config, phase));
     }
     static std::vector<Section> versionImage(int32_t status) {
         WireObid const nil;
         return {{"Version", xdrText("1") + xdrText("") + xdrInt(status) + xdrText("") + peer::xdrDate(0) +
                                 peer::xdrDate(0) + peer::xdrDate(0) + nil.bytes() + nil.bytes() + nil.bytes()}};
-    }
-    void putFile(WireObid const &id, char const *name, int32_t fileClass) {
-        WireObid const nil;
-        server.put(id, objectChain(name, corp) +
-                           std::vector<Section>{{"Versionable", nil.bytes()},
-                                                {"File", xdrText(name) + xdrText("c") + xdrInt(fileClass) +
-                                                             project.bytes() + system.bytes() + nil.bytes() +
-                                                             nil.bytes()}});
     }
     void putVersion(WireObid const &id) {
         WireObid const nil;
@@ -247,23 +199,13 @@ protected:
     size_t mark() const { return server.calls().size(); }
 
     std::string working(char const *name) const { return std::string("Tools/r1_1_2_3/impl/core/") + name + ".c"; }
-    bool exists(std::string const &name) const {
-        struct stat info;
-        return ::stat(home.path(name).c_str(), &info) == 0;
-    }
-    bool writable(std::string const &name) const {
-        struct stat info;
-        return ::stat(home.path(name).c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
-    }
 
     template <class H>
     H handleOf(WireObid const &id) {
         return H(obid(id));
     }
 
-    ScratchDir home;
-    WireObid const phase = fresh("Phase"), phaseVersion = fresh("PhaseVersion"), system = fresh("System"),
-                   systemVersion = fresh("SystemVersion"), fileA = fresh("File"), fileB = fresh("File"),
+    WireObid const fileA = fresh("File"), fileB = fresh("File"),
                    fileC = fresh("File"), fileD = fresh("File"), a = fresh("ExternalFileVersion"),
                    b = fresh("ExternalFileVersion"), c = fresh("FileVersion"), d = fresh("ExternalFileVersion"),
                    fileE = fresh("File"), e = fresh("ExternalFileVersion");  // e: a copy's new version
@@ -278,18 +220,6 @@ protected:
     DataPeer::Cue downloadCue = DataPeer::SEND;
 
 private:
-    static void saveVariable(char const *name, std::unique_ptr<std::string> &saved) {
-        if (char const *value = Environ::get(name))
-            saved.reset(new std::string(value));
-    }
-    static void restoreVariable(char const *name, std::unique_ptr<std::string> const &saved) {
-        if (saved)
-            Environ::set(name, saved->c_str());
-        else
-            Environ::unset(name);
-    }
-
-    std::unique_ptr<std::string> savedDrive_, savedPath_;
     mutable std::mutex mutex_;  // the responder's thread fills what it guards
     std::map<std::string, int32_t> status_;  // by the versions' names
     std::vector<std::string> log_;
