@@ -61,13 +61,21 @@ inline std::vector<Section> phaseSystemVersionImage(char const *name, WireObid c
            version + std::vector<Section>{{"SystemVersion", fields}};
 }
 // A file "<name>.c" of the system; fileClass: 1 diagram, 3 and 4 external.
+// Its Item, when given, makes its qualified name.
 inline std::vector<Section> systemFileImage(char const *name, int32_t fileClass, WireObid const &corporate,
-                                            WireObid const &project, WireObid const &system) {
+                                            WireObid const &project, WireObid const &system,
+                                            WireObid const &item = WireObid()) {
     WireObid const nil;
     return objectChain(name, corporate) +
            std::vector<Section>{{"Versionable", nil.bytes()},
                                 {"File", xdrText(name) + xdrText("c") + xdrInt(fileClass) + project.bytes() +
-                                             system.bytes() + nil.bytes() + nil.bytes()}};
+                                             system.bytes() + item.bytes() + nil.bytes()}};
+}
+// An item named `name` within `qualifier`.
+inline std::vector<Section> itemImage(char const *name, WireObid const &corporate, WireObid const &project,
+                                      WireObid const &qualifier = WireObid()) {
+    return std::vector<Section>{{"RepositoryObject", xdrText(name) + corporate.bytes()},
+                                {"Item", xdrText(name) + xdrText("") + project.bytes() + qualifier.bytes()}};
 }
 
 // The value to give a level's place so that the server's answer to its
@@ -155,8 +163,8 @@ protected:
         server.put(systemVersion,
                    phaseSystemVersionImage("core", corp, versionSection("1"), project, system, config, phase));
     }
-    void putFile(WireObid const &id, char const *name, int32_t fileClass) {
-        server.put(id, systemFileImage(name, fileClass, corp, project, system));
+    void putFile(WireObid const &id, char const *name, int32_t fileClass, WireObid const &item = WireObid()) {
+        server.put(id, systemFileImage(name, fileClass, corp, project, system, item));
     }
     // Names below the home.
     bool exists(std::string const &name) const {

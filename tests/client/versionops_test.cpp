@@ -1,17 +1,13 @@
 #include "client/clientmsgs.h"
 #include "client/usystemv.h"
 #include "environ/host.h"
-#include "tests/client/levelchain.h"
-#include "tests/support/datapeer.h"
+#include "tests/client/versionsfixture.h"
 #include "tests/support/scratchdir.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,213 +15,11 @@ namespace {
 
 using namespace ctx;
 using peer::DataPeer;
-using peer::RepoPeer;
 
 enum { NIL_HANDLE = 120011, NIL_ARGUMENT = 120038, CANNOT_FREEZE = 112140, CANNOT_SELECT = 112156,
        CANNOT_DESELECT = 112134, CANNOT_REMOVE = 112148, CANNOT_DERIVE = 112133, CANNOT_COPY = 112127 };
 
-// The configuration version of the context holds the phase version impl,
-// which holds the system version core; core holds, in this order, the
-// working external file version a, the frozen external b, the working
-// diagram-class version c and the working external d. Working files live
-// below a scratch home folder at Tools/r1_1_2_3/impl/core. The server keeps
-// each version's status and changes it on freezes and unfreezes, so that
-// what the client reads back is what it did.
-class VersionOps : public LevelChainTest {
-protected:
-    void SetUp() override {
-        LevelChainTest::SetUp();
-        putFile(fileA, "a", 4);
-        putFile(fileB, "b", 3);
-        putFile(fileC, "c", 1);
-        putFile(fileD, "d", 3);
-        putFile(fileE, "e", 3);
-        resetCase();
-
-        answer("System", 10, server.handle(systemVersion));
-        answer("Phase", 10, server.handle(phaseVersion));
-        answer("RepositoryObject", 1, xdrInt(0));
-        answer("RepositoryObject", 3, xdrInt(0));
-        answer("PropertyObject", 4, RepoPeer::nilHandle());
-        answer("PropertyObject", 5, xdrText(""));
-        answer("ExternalFileVersion", 3, xdrInt(0));
-        answer("ExternalFileVersion", 4, xdrInt(0));
-        server.on("Version", 1, [this](peer::OrbRequest const &) {
-            return noContext ? RepoPeer::nilHandle() : server.handle(configVersion);
-        });
-        // The freezes and unfreezes of the file versions, logged in order.
-        server.on("ExternalFileVersion", 1, [this](peer::OrbRequest const &r) { return changeStatus(r, 2, "freeze "); });
-        server.on("Version", 3, [this](peer::OrbRequest const &r) { return changeStatus(r, 2, "freeze "); });
-        server.on("ExternalFileVersion", 2, [this](peer::OrbRequest const &r) { return changeStatus(r, 1, "unfreeze "); });
-
-        server.on("ConfigVersion", 1, [this](peer::OrbRequest const &) { return server.handles({phaseVersion}); });
-        server.on("ConfigVersion", 8, [this](peer::OrbRequest const &) { return server.handle(phaseVersion); });
-        server.on("PhaseVersion", 3, [this](peer::OrbRequest const &) { return server.handles({systemVersion}); });
-        server.on("PhaseVersion", 10, [this](peer::OrbRequest const &) { return server.handle(systemVersion); });
-        server.on("SystemVersion", 3, [this](peer::OrbRequest const &) {
-            return listingFails ? Bytes() : server.handles({a, b, c, d});
-        });
-        // findFileVersion(File): the fixed answer when one is set, else
-        // this system version's version of the File asked for.
-        server.on("SystemVersion", 14, [this](peer::OrbRequest const &r) {
-            if (!held.className.empty()) return server.handle(held);
-            Bytes const asked = r.argumentData();
-            for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d}) {
-                Bytes const key = fileOf(*id).bytes();
-                if (std::search(asked.begin(), asked.end(), key.begin(), key.end()) != asked.end())
-                    return server.handle(*id);
-            }
-            return RepoPeer::nilHandle();
-        });
-        for (auto const &stub : std::vector<std::pair<char const *, uint32_t>>{
-                 {"ConfigVersion", 6}, {"ConfigVersion", 18}, {"PhaseVersion", 9}, {"PhaseVersion", 21},
-                 {"SystemVersion", 12}, {"SystemVersion", 13}, {"SystemVersion", 25}, {"SystemVersion", 26},
-                 {"SystemVersion", 27}})
-            server.on(stub.first, stub.second, [this](peer::OrbRequest const &) { return xdrInt(stubAnswer); });
-        for (uint32_t method : {23u, 24u})
-            server.on("SystemVersion", method, [this](peer::OrbRequest const &) {
-                return made.className.empty() ? RepoPeer::nilHandle() : server.handle(made);
-            });
-        server.orb().onKind(peer::FILE_REQUEST, [this](peer::OrbRequest const &r) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            DataPeer::Script script;
-            script.cue = r.method == 1 ? DataPeer::RECEIVE : downloadCue;
-            script.file = contents;
-            script.failAfter = 3;
-            transfers_.push_back(r.method == 1 ? "up" : "down");
-            data_.emplace_back(new DataPeer("127.0.0.1", script));
-            return data_.back()->acceptance();
-        });
-    }
-
-    Bytes changeStatus(peer::OrbRequest const &r, int32_t to, char const *what) {
-        std::string const name = nameOf(r.target);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            log_.push_back(what + name);
-            if (to == 2 && name == failFreeze) return xdrInt(-1);
-            status_[name] = to;
-        }
-        putVersion(r.target);
-        return xdrInt(0);
-    }
-    std::string nameOf(WireObid const &id) const {
-        return id == a ? "a" : id == b ? "b" : id == c ? "c" : id == d ? "d" : id == e ? "e" : "?";
-    }
-    WireObid const &fileOf(WireObid const &id) const {
-        return id == b ? fileB : id == c ? fileC : id == d ? fileD : id == e ? fileE : fileA;
-    }
-
-    // Every version as at the start, and the client's cached images
-    // dropped, so that each case of a table reads the server afresh.
-    void resetCase() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            status_ = {{"a", 1}, {"b", 2}, {"c", 1}, {"d", 1}, {"e", 1}};
-            log_.clear();
-            transfers_.clear();
-        }
-        for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d, &e})
-            putVersion(*id);
-        putPhaseVersion(1);
-        putSystemVersion(1);
-        noContext = listingFails = false;
-        failFreeze.clear();
-        stubAnswer = 0;
-        held = made = WireObid();
-        downloadCue = DataPeer::SEND;
-        for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d, &e, &systemVersion, &phaseVersion, &configVersion, &made}) {
-            if (id->className.empty()) continue;
-            ORB_object object(obid(*id));
-            if (ORB_proxy *proxy = object.proxy()) {
-                proxy->_clearCache();
-                proxy->setLoadState(ORB_proxy::NOT_LOADED);
-            }
-        }
-        handler().clear();
-    }
-
-    void putPhaseVersion(int32_t status) {
-        server.put(phaseVersion, phaseVersionImage("impl", corp, versionImage(status), project, phase, config));
-    }
-    void putSystemVersion(int32_t status) {
-        server.put(systemVersion,
-                   phaseSystemVersionImage("core", corp, versionImage(status), project, system, config, phase));
-    }
-    static std::vector<Section> versionImage(int32_t status) {
-        WireObid const nil;
-        return {{"Version", xdrText("1") + xdrText("") + xdrInt(status) + xdrText("") + peer::xdrDate(0) +
-                                peer::xdrDate(0) + peer::xdrDate(0) + nil.bytes() + nil.bytes() + nil.bytes()}};
-    }
-    void putVersion(WireObid const &id) {
-        WireObid const nil;
-        int32_t status;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            status = status_[nameOf(id)];
-        }
-        std::vector<Section> image = objectChain(nameOf(id).c_str(), corp) + versionImage(status);
-        image.push_back({"FileVersion", xdrInt(0) + project.bytes() + system.bytes() + fileOf(id).bytes() +
-                                            config.bytes() + phase.bytes() + nil.bytes()});
-        if (id.className == "ExternalFileVersion") {
-            image.push_back({"RemoteFile", {}});
-            image.push_back({"ExternalFileVersion", {}});
-        }
-        server.put(id, image);
-    }
-    void setStatus(WireObid const &id, int32_t status) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            status_[nameOf(id)] = status;
-        }
-        putVersion(id);
-    }
-    int32_t statusOf(WireObid const &id) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return status_[nameOf(id)];
-    }
-    std::vector<std::string> log() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return log_;
-    }
-    std::vector<std::string> transfers() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return transfers_;
-    }
-    bool called(size_t from, std::string const &call) const {
-        std::vector<std::string> calls = callsSince(from);
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    }
-    size_t mark() const { return server.calls().size(); }
-
-    std::string working(char const *name) const { return std::string("Tools/r1_1_2_3/impl/core/") + name + ".c"; }
-
-    template <class H>
-    H handleOf(WireObid const &id) {
-        return H(obid(id));
-    }
-
-    WireObid const fileA = fresh("File"), fileB = fresh("File"),
-                   fileC = fresh("File"), fileD = fresh("File"), a = fresh("ExternalFileVersion"),
-                   b = fresh("ExternalFileVersion"), c = fresh("FileVersion"), d = fresh("ExternalFileVersion"),
-                   fileE = fresh("File"), e = fresh("ExternalFileVersion");  // e: a copy's new version
-    // What the server answers; set before the client asks.
-    bool noContext = false;
-    bool listingFails = false;
-    std::string failFreeze;  // the file version whose freeze answers -1
-    int32_t stubAnswer = 0;
-    WireObid held;  // what findFileVersion(File) answers; none when unset
-    WireObid made;  // what the derive and copy stubs answer; none when unset
-    std::string contents = "from the repository";
-    DataPeer::Cue downloadCue = DataPeer::SEND;
-
-private:
-    mutable std::mutex mutex_;  // the responder's thread fills what it guards
-    std::map<std::string, int32_t> status_;  // by the versions' names
-    std::vector<std::string> log_;
-    std::vector<std::string> transfers_;
-    std::vector<std::unique_ptr<DataPeer>> data_;
-};
+using VersionOps = VersionsTest;
 
 TEST_F(VersionOps, FreezeCollectsAndRollsBackAtEachLevel) {
     struct {
@@ -459,9 +253,6 @@ TEST_F(VersionOps, EmptyHandlesAreRefusedWithoutARemoteCall) {
 // is not "nothing to freeze". The configuration version's own derive rolls
 // back in the configuration version when its stub answers nothing.
 TEST_F(VersionOps, SelectAndDeriveAboveRollBackAFailedStub) {
-    server.on("ConfigVersion", 4, [this](peer::OrbRequest const &) {
-        return stubAnswer == 0 ? server.handle(configVersion) : RepoPeer::nilHandle();
-    });
     struct {
         char const *name;
         char const *op;  // phase select, config select, config derive
