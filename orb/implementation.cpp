@@ -277,7 +277,7 @@ int ORB_brokerPort(String const &host, String const &protocol) {
         return int(port);
     }
     if (win::servent *service = win::getservbyname(BROKER_NAME, protocol))
-        return win::ntohs(static_cast<win::u_short>(service->s_port));
+        return (win::ntohs)(static_cast<win::u_short>(service->s_port));
     Vy_Host self;
     handler->raise(FATAL, ORB_MSG_NO_PORT) << BROKER_NAME << (self.name() != nullptr ? self.name() : "");
     return -1;

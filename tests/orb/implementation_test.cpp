@@ -325,7 +325,7 @@ TEST_F(ImplementationTest, FixedHostStays) {
 // port is an error, never a wrapped number.
 TEST_F(ImplementationTest, BrokerPortRoad) {
     win::servent *service = win::getservbyname("qv_broker", "udp");
-    int servicePort = service != nullptr ? win::ntohs(static_cast<win::u_short>(service->s_port)) : -1;
+    int servicePort = service != nullptr ? (win::ntohs)(static_cast<win::u_short>(service->s_port)) : -1;
     std::vector<int> noService = service != nullptr ? std::vector<int>{} : std::vector<int>{120040};
     struct {
         char const *plain;    // null: not set
