@@ -100,10 +100,8 @@ TEST_F(LevelOps, WorkingLevelsFreezeThenRollBackAFailedStub) {
             EXPECT_EQ(1, statusOf(a));
             EXPECT_EQ(1, statusOf(d));
         }
-        if (k.lastMessage != 0) {
-            ASSERT_FALSE(numbers().empty());
-            EXPECT_EQ(k.lastMessage, numbers().back());
-        } else {
+        expectNewestMessage(k.lastMessage);
+        if (k.lastMessage == 0) {
             EXPECT_TRUE(numbers().empty());
         }
     }
@@ -150,14 +148,8 @@ TEST_F(LevelOps, CopyOfASystemVersionCarriesWorkingContentsOver) {
         EXPECT_EQ(k.result, !copied.isNil());
         EXPECT_EQ(k.log, log());
         EXPECT_EQ(k.asked, asked());
-        EXPECT_EQ(k.copied != nullptr, exists(working("e")));
-        if (k.copied) {
-            EXPECT_EQ(k.copied, home.read(working("e")));
-        }
-        if (k.lastMessage != 0) {
-            ASSERT_FALSE(numbers().empty());
-            EXPECT_EQ(k.lastMessage, numbers().back());
-        }
+        expectCopiedIntoE(k.copied);
+        expectNewestMessage(k.lastMessage);
     }
 }
 

@@ -170,10 +170,7 @@ TEST_F(VersionOps, FileOperationsKeepTheWorkingFileInStep) {
             EXPECT_EQ(k.textAfter, home.read(file));
             EXPECT_EQ(k.writableAfter, writable(file));
         }
-        if (k.lastMessage != 0) {
-            ASSERT_FALSE(numbers().empty());
-            EXPECT_EQ(k.lastMessage, numbers().back());
-        }
+        expectNewestMessage(k.lastMessage);
         if (k.result == 0) {
             EXPECT_TRUE(numbers().empty());
         }
@@ -295,10 +292,7 @@ TEST_F(VersionOps, SelectAndDeriveAboveRollBackAFailedStub) {
         EXPECT_EQ(k.result, result);
         EXPECT_EQ(k.log, log());
         EXPECT_EQ(k.stubCalled, called(from, k.stubCall));
-        if (k.lastMessage != 0) {
-            ASSERT_FALSE(numbers().empty());
-            EXPECT_EQ(k.lastMessage, numbers().back());
-        }
+        expectNewestMessage(k.lastMessage);
     }
 }
 
@@ -379,14 +373,9 @@ TEST_F(VersionOps, CopyOfAFileVersionCarriesItsContents) {
                                        ->copy(FileVersion(obid(source == "a" ? a : b)), ConfigVersion(obid(configVersion)));
         EXPECT_EQ(k.result, !result.isNil());
         EXPECT_EQ(k.transfers, transfers());
-        EXPECT_EQ(k.copied != nullptr, exists(working("e")));
-        if (k.copied) {
-            EXPECT_EQ(k.copied, home.read(working("e")));
-        }
-        if (k.lastMessage != 0) {
-            ASSERT_FALSE(numbers().empty());
-            EXPECT_EQ(k.lastMessage, numbers().back());
-        } else {
+        expectCopiedIntoE(k.copied);
+        expectNewestMessage(k.lastMessage);
+        if (k.lastMessage == 0) {
             EXPECT_TRUE(numbers().empty());
         }
     }

@@ -229,6 +229,19 @@ protected:
         return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
     size_t mark() const { return server.calls().size(); }
+    // The newest message is the given number's; 0 asks nothing.
+    void expectNewestMessage(int number) {
+        if (number == 0) return;
+        ASSERT_FALSE(numbers().empty());
+        EXPECT_EQ(number, numbers().back());
+    }
+    // What e's working file holds after a copy into e; null: no file.
+    void expectCopiedIntoE(char const *contents) {
+        EXPECT_EQ(contents != nullptr, exists(working("e")));
+        if (contents) {
+            EXPECT_EQ(contents, home.read(working("e")));
+        }
+    }
 
     std::string working(char const *name) const { return std::string("Tools/r1_1_2_3/impl/core/") + name + ".c"; }
 
