@@ -82,6 +82,10 @@ CustomLevelVersion ClientContext::customLevelVersion(int level) const {
 }
 
 CustomFileVersion ClientContext::searchCustomFileVersion(String const &name, String const &type) {
+    // A level whose change was refused keeps its depth with an empty
+    // handle: there is nothing to search there.
+    if (customLevelVersion(depth() > LevelPath::SYSTEM_VERSION ? LevelPath::SYSTEM_VERSION : depth()).isNil())
+        return CustomFileVersion();
     switch (depth()) {
     case 2:
         return project()->searchCustomFileVersion(name, type);

@@ -374,6 +374,23 @@ TEST_F(ContextTest, ObjectsOfTheWrongKindAreRefusedAtTheirLevel) {
     }
 }
 
+// A change by object that is refused leaves the depth as it was with the
+// level's handle empty: the searches through the depth find nothing there
+// and ask the server nothing.
+TEST_F(ContextTest, SearchesPassOverALevelLeftEmpty) {
+    ASSERT_EQ(0, context.setLevelIdPath(String(ids({corp, project}).c_str())));
+    EXPECT_EQ(-1, context.setCurrent(ControlledObject::_narrow(ORB_object(obid(corp)))));
+    ASSERT_EQ(2, context.depth());
+    ASSERT_TRUE(context.level(2).isNil());
+    handler().clear();
+    size_t const from = server.calls().size();
+    EXPECT_TRUE(context.searchCustomFileVersion("vyenv", "").isNil());
+    EXPECT_EQ(0, context.hasCustomFile("vyenv", "", "etc", 0));
+    String text;
+    EXPECT_EQ(-1, context.readCustomFile("vyenv", "", "nowhere", text));
+    EXPECT_EQ(from, server.calls().size());
+}
+
 TEST_F(ContextTest, LevelPathOfTakesTheContextAboveAndStopsAtAGap) {
     ASSERT_EQ(0, context.setLevelIdPath(String(ids({corp}).c_str())));
     struct {
