@@ -8,6 +8,7 @@
 #include "base/filesys.h"
 #include "base/tempname.h"
 #include "client/clientmsgs.h"
+#include "client/tempcopy.h"
 #include "client/levelpath.h"
 #include "environ/vypath.h"
 #include "model/model.h"
@@ -47,21 +48,18 @@ int download(CustomFileVersion const &version, String const &name, String const 
     return 0;
 }
 
-// The file through the copying form into a temporary file made exclusively
-// (no planted name is followed), then into the text; the temporary file is
-// removed whatever happened.
+// The file through the copying form into a temporary file, then into the
+// text.
 template <class Copy>
 int readThroughTemp(String const &name, String const &type, String &text, Copy copy) {
-    PathName const temp = makeTempFile();
-    if (temp.fileName().length() == 0)
-        return -1;
-    int result = copy(temp);
-    if (result == 0 && readTextFile(temp, text) == -1) {
-        ExceptionHandler::instance()->raise(ERROR, CC_MSG_CANNOT_READ_CUSTOM) << name << type;
-        result = -1;
-    }
-    removeFile(temp);
-    return result;
+    return withTempFile([&](PathName const &temp) {
+        if (copy(temp) != 0) return -1;
+        if (readTextFile(temp, text) == -1) {
+            ExceptionHandler::instance()->raise(ERROR, CC_MSG_CANNOT_READ_CUSTOM) << name << type;
+            return -1;
+        }
+        return 0;
+    });
 }
 
 }  // namespace
@@ -69,13 +67,13 @@ int readThroughTemp(String const &name, String const &type, String &text, Copy c
 CustomLevelVersion ClientContext::customLevelVersion(int level) const {
     switch (level) {
     case LevelPath::PROJECT:
-        return project().isNil() ? CustomLevelVersion() : CustomLevelVersion(project()._proxy());
+        return project()._proxy();
     case LevelPath::CONFIG_VERSION:
-        return configVersion().isNil() ? CustomLevelVersion() : CustomLevelVersion(configVersion()._proxy());
+        return configVersion()._proxy();
     case LevelPath::PHASE_VERSION:
-        return phaseVersion().isNil() ? CustomLevelVersion() : CustomLevelVersion(phaseVersion()._proxy());
+        return phaseVersion()._proxy();
     case LevelPath::SYSTEM_VERSION:
-        return systemVersion().isNil() ? CustomLevelVersion() : CustomLevelVersion(systemVersion()._proxy());
+        return systemVersion()._proxy();
     default:
         return CustomLevelVersion();
     }

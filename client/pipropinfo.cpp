@@ -25,11 +25,6 @@ String textOf(H const &object) {
     return object.isNil() ? String("?") : object->objectName();
 }
 
-template <class H>
-OBID const &idOf(H const &handle) {
-    return handle.isNil() ? OBID::nil() : handle._proxy()->identity();
-}
-
 template <class T>
 void appendOnce(CList<T> &list, T *entry) {
     if (entry != nullptr && !list.contains(entry))
@@ -82,7 +77,7 @@ void PIPropInfo::dropChangedItemRef(PIPropItemRef *ref) { changedItemRefs_.remov
 int PIPropInfo::holderRefuses(PropertyObject const &object) const {
     if (holder_ == nullptr)
         return 0;
-    return idOf(holder_->diagram()) == idOf(object) ? 0 : -1;
+    return holder_->diagram()._identity() == object._identity() ? 0 : -1;
 }
 
 void PIPropInfo::clear() {
@@ -224,7 +219,7 @@ void PIPropInfo::commit() {
 PIProperty *PIPropInfo::findProperty(PropertyValue const &value) {
     if (value.isNil())
         return nullptr;
-    OBID const &id = idOf(value);
+    OBID const &id = value._identity();
     for (int i = static_cast<int>(properties_.count()) - 1; i >= 0; --i) {
         PIProperty *p = properties_.at(i);
         if (p->identity() == id || p->origin() == id)
@@ -270,7 +265,7 @@ void PIPropInfo::removeProperty(String const &name) { delete findProperty(name);
 PIPropItemRef *PIPropInfo::findItemRef(PropertyItemRef const &ref) {
     if (ref.isNil())
         return nullptr;
-    OBID const &id = idOf(ref);
+    OBID const &id = ref._identity();
     for (int i = static_cast<int>(properties_.count()) - 1; i >= 0; --i) {
         CList<PIPropItemRef> const &refs = properties_.at(i)->itemRefs();
         for (int j = static_cast<int>(refs.count()) - 1; j >= 0; --j)

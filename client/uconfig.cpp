@@ -22,6 +22,7 @@ enum {
 using versionsteps::WORKING;
 using versionsteps::collect;
 using versionsteps::failedSince;
+using versionsteps::freezeCounterparts;
 using versionsteps::messageCount;
 using versionsteps::working;
 
@@ -82,23 +83,13 @@ public:
         if (isWorking == -1) return failedIn(CANNOT_COPY, other->objectName(), self);
         if (!isWorking) return self.copyStub(other);
         int const mark = messageCount();
+        ConfigVersion const context(&self);
         String const comment = copyFreezeComment();
         ORB_Sequence<FileVersion> frozen(0);
         ORB_Sequence<PhaseVersion> const theirs = other->phaseVersions();
         // A listing that failed is not "nothing to freeze".
-        if (failedSince(mark)) return failedIn(CANNOT_COPY, other->objectName(), self);
-        for (int i = 0; i < theirs.length(); ++i) {
-            if (theirs[i].isNil()) continue;
-            PhaseVersion mine;
-            if (workingCounterpart(self, theirs[i], mine) == -1) {
-                configUnfreezeExternals(self, frozen);
-                return failedIn(CANNOT_COPY, other->objectName(), self);
-            }
-            if (mine.isNil()) continue;
-            // A failed collecting freeze has rolled back the whole list.
-            if (mine->freezeWorkingExternals(comment, frozen) == -1)
-                return failedIn(CANNOT_COPY, other->objectName(), self);
-        }
+        if (failedSince(mark) || freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
+            return failedIn(CANNOT_COPY, other->objectName(), self);
         if (self.copyStub(other) == -1) {
             configUnfreezeExternals(self, frozen);
             return -1;

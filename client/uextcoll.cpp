@@ -1,24 +1,15 @@
 #include "client/uextcoll.h"
 
+#include "client/versionsteps.h"
 #include "base/exchandler.h"
+
+using versionsteps::WORKING;
+using versionsteps::failedSince;
+using versionsteps::messageCount;
 
 namespace {
 
-enum { WORKING = 1, FROZEN = 2 };
-
-int messageCount() { return static_cast<int>(ExceptionHandler::instance()->count()); }
-bool failedSince(int mark) { return messageCount() > mark; }
-
-// A working external file version: the status is tested first, so that a
-// version of another status never loads its File. -1 when a load failed.
-int isWorkingExternal(FileVersion const &version) {
-    int const mark = messageCount();
-    if (static_cast<int>(version->status()) != WORKING)
-        return failedSince(mark) ? -1 : 0;
-    File file = version->file();
-    int const external = file.isNil() ? 0 : file->isExternal();
-    return failedSince(mark) ? -1 : external;
-}
+enum { FROZEN = 2 };
 
 // The status as the server holds it now: a freeze or unfreeze done through
 // another road since the last load leaves the cache behind.
@@ -30,6 +21,15 @@ int freshStatus(ExternalFileVersion const &version, int &status) {
 }
 
 }  // namespace
+
+int isWorkingExternal(FileVersion const &version) {
+    int const mark = messageCount();
+    if (static_cast<int>(version->status()) != WORKING)
+        return failedSince(mark) ? -1 : 0;
+    File file = version->file();
+    int const external = file.isNil() ? 0 : file->isExternal();
+    return failedSince(mark) ? -1 : external;
+}
 
 int unfreezeExternalsIn(ConfigVersion const &context, ORB_Sequence<FileVersion> const &frozen) {
     int result = 0;

@@ -15,6 +15,11 @@
 
 #include "model/model.h"
 
+// 1 for a working external file version, 0 for any other; the status is
+// tested first, so that a version of another status never loads its File.
+// -1 when a load failed.
+int isWorkingExternal(FileVersion const &version);
+
 int configFreezeWorkingExternals(ConfigVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);
 int phaseFreezeWorkingExternals(PhaseVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);
 int systemFreezeWorkingExternals(SystemVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);

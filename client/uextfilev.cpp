@@ -4,6 +4,7 @@
 #include "client/clientmsgs.h"
 #include "client/ldirs.h"
 #include "client/tempcopy.h"
+#include "client/versionsteps.h"
 #include "model/model.h"
 #include "base/exchandler.h"
 #include "base/filestat.h"
@@ -16,12 +17,14 @@
 
 #include <cerrno>
 
+using versionsteps::WORKING;
+using versionsteps::failedSince;
+
 namespace {
 
-enum { WORKING = 1, FROZEN = 2, INACTIVE = 3, ARCHIVED = 4 };
+enum { FROZEN = 2, INACTIVE = 3, ARCHIVED = 4 };
 
 ExceptionHandler *handler() { return ExceptionHandler::instance(); }
-int failedSince(int mark) { return static_cast<int>(handler()->count()) > mark; }
 int mark() {
     handler()->setMark();
     return handler()->mark();
@@ -83,7 +86,7 @@ public:
         if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_UNFREEZE);
         FileStatus const status(file);
         if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
-        if (ensureDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
+        if (ensureFileDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
         if (!status.exists()) {
             if (self.downLoad(file, transferMode(ExternalFileVersion(&self)), "w") == -1)
                 return failed(self, CLM_MSG_CANNOT_UNFREEZE);
@@ -123,7 +126,7 @@ public:
         }
         FileStatus const status(file);
         if (failedSince(at) || !status.valid()) return copyFailed(self, sourceText);
-        if (ensureDirectory(file) == -1) return copyFailed(self, sourceText);
+        if (ensureFileDirectory(file) == -1) return copyFailed(self, sourceText);
         PropertyValue const kept = self.findProperty(fileSystemPathProperty());
         // Without the value it had, the version would move to wherever the
         // repository's copy puts it: fail before anything changes.
@@ -233,7 +236,7 @@ public:
         if (self.loadState() != ORB_proxy::LOADED) return -1;
         PathName const file = self.path(context);
         if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_REFRESH);
-        if (ensureDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_REFRESH);
+        if (ensureFileDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_REFRESH);
         FileStatus const status(file);
         if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_REFRESH);
         int const state = statusOf(self);
@@ -317,11 +320,6 @@ private:
         error(CLM_MSG_NO_DIRECTORY) << self.objectName();
         return PathName();
     }
-    static int ensureDirectory(PathName const &file) {
-        FileStatus const dir(file.directory());
-        if (!dir.valid()) return -1;
-        return dir.exists() ? 0 : makeDirectoryPath(file.directory());
-    }
 };
 
 ExternalFileVersionClient theClient;
@@ -332,6 +330,12 @@ int transferMode(ExternalFileVersion const &version) {
     if (version.isNil()) return 0;
     File const file = version->file();
     return !file.isNil() && static_cast<int>(file->fileKind()) == 4 ? 1 : 0;
+}
+
+int ensureFileDirectory(PathName const &file) {
+    FileStatus const dir(file.directory());
+    if (!dir.valid()) return -1;
+    return dir.exists() ? 0 : makeDirectoryPath(file.directory());
 }
 
 int isWorkingFilePath(PathName const &path) {

@@ -17,3 +17,7 @@ int transferMode(ExternalFileVersion const &version);
 // working file (directory "." and no name), which must never be used as a
 // file; 1 for any other path.
 int isWorkingFilePath(PathName const &path);
+
+// Makes the directory that is to hold `file` when it is not there yet: 0,
+// or -1 when it could not be examined or made.
+int ensureFileDirectory(PathName const &file);

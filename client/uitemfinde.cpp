@@ -40,8 +40,6 @@ String textOf(H const &handle) {
 
 String nameOf(Item const &item) { return item.isNil() ? String() : item->itemName(); }
 
-OBID const &identityOf(Item const &item) { return item.isNil() ? OBID::nil() : item._proxy()->identity(); }
-
 // A property that exists with an empty value counts as none.
 bool placedElsewhere(PropertyObject_proxy &object) {
     PropertyValue value = object.findProperty(fileSystemPathProperty());
@@ -63,7 +61,7 @@ struct Failure {
 }  // namespace
 
 Item findChangedItem(Item const &item, ORB_Sequence<ItemChange> const &changes) {
-    OBID const &id = identityOf(item);
+    OBID const &id = item._identity();
     for (int i = 0; i < changes.length(); ++i)
         if (changes[i].oldId.compare(id) == 0)
             return Item(changes[i].newId);
@@ -101,14 +99,21 @@ int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem
                                    systems, files) == -1)
         return failure.raise();
 
+    // Every system version moves from the same old place: the phase
+    // version's directory is asked for once, when the first one needs it.
+    Location oldDir;
+    bool haveOldDir = false;
     for (int i = 0; i < systems.length(); ++i) {
         SystemVersion version = systems[i];
         if (version.isNil() || placedElsewhere(*version._proxy()))
             continue;
-        Location oldDir = phaseVersion->directory(context);
-        if (messageCount() > mark)
-            return failure.raise();
-        oldDir += Location(oldBase.chars());
+        if (!haveOldDir) {
+            oldDir = phaseVersion->directory(context);
+            if (messageCount() > mark)
+                return failure.raise();
+            oldDir += Location(oldBase.chars());
+            haveOldDir = true;
+        }
         Location const newDir = version->directory(context);
         if (messageCount() > mark)
             return failure.raise();

@@ -18,9 +18,9 @@ enum {
     CANNOT_SELECT = 112156,
 };
 
-using versionsteps::WORKING;
 using versionsteps::collect;
 using versionsteps::failedSince;
+using versionsteps::freezeCounterparts;
 using versionsteps::messageCount;
 using versionsteps::working;
 
@@ -63,18 +63,8 @@ public:
         ORB_Sequence<FileVersion> frozen(0);
         ORB_Sequence<SystemVersion> const theirs = other->systemVersions();
         // A listing that failed is not "nothing to freeze".
-        if (failedSince(mark)) return failedIn(CANNOT_COPY, other->objectName(), self);
-        for (int i = 0; i < theirs.length(); ++i) {
-            if (theirs[i].isNil()) continue;
-            SystemVersion mine;
-            if (workingCounterpart(self, theirs[i], mine) == -1) {
-                unfreezeExternalsIn(context, frozen);
-                return failedIn(CANNOT_COPY, other->objectName(), self);
-            }
-            if (mine.isNil()) continue;
-            if (mine->freezeWorkingExternals(comment, frozen) == -1)
-                return failedIn(CANNOT_COPY, other->objectName(), self);
-        }
+        if (failedSince(mark) || freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
+            return failedIn(CANNOT_COPY, other->objectName(), self);
         if (self.copyStub(other) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
@@ -217,14 +207,11 @@ private:
         for (int i = 0; i < versions.length(); ++i) {
             FileVersion const &version = versions[i];
             if (version.isNil()) continue;
+            int const carried = isWorkingExternal(version);
+            if (carried == -1) return -1;
+            if (carried != 1) continue;
             int const at = messageCount();
-            int const status = static_cast<int>(version->status());
-            if (failedSince(at)) return -1;
-            if (status != WORKING) continue;
             File const file = version->file();
-            int const external = file.isNil() ? 0 : file->isExternal();
-            if (failedSince(at)) return -1;
-            if (external != 1) continue;
             String const name = file->qualifiedName('/');
             String const type = file->fileType();
             if (failedSince(at)) return -1;

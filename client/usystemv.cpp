@@ -5,6 +5,7 @@
 #include "client/tempcopy.h"
 #include "client/uextcoll.h"
 #include "client/uextfilev.h"
+#include "client/versionsteps.h"
 #include "base/exchandler.h"
 #include "base/filestat.h"
 #include "base/filesys.h"
@@ -16,9 +17,14 @@
 
 #include <cerrno>
 
+using versionsteps::WORKING;
+using versionsteps::failedSince;
+using versionsteps::messageCount;
+using versionsteps::working;
+
 namespace {
 
-enum { WORKING = 1, FROZEN = 2, ARCHIVED = 4 };
+enum { FROZEN = 2, ARCHIVED = 4 };
 enum {
     COPY_COMMENT = 112108,
     DERIVE_COMMENT = 112110,
@@ -31,8 +37,6 @@ enum {
 };
 
 ExceptionHandler *handler() { return ExceptionHandler::instance(); }
-int messageCount() { return static_cast<int>(handler()->count()); }
-bool failedSince(int mark) { return messageCount() > mark; }
 Message &error(int number) { return handler()->raise(ERROR, number); }
 int statusOf(Version_proxy &version) { return static_cast<int>(version.status()); }
 bool keptContents(int status) { return status == FROZEN || status == ARCHIVED; }
@@ -41,12 +45,6 @@ bool keptContents(int status) { return status == FROZEN || status == ARCHIVED; }
 bool isExternal(FileVersion const &version) {
     File const file = version->file();
     return !file.isNil() && file->isExternal() == 1;
-}
-
-int ensureDirectory(PathName const &file) {
-    FileStatus const dir(file.directory());
-    if (!dir.valid()) return -1;
-    return dir.exists() ? 0 : makeDirectoryPath(file.directory());
 }
 
 // The working file of an external file version in a context, taken before
@@ -199,7 +197,7 @@ public:
             return copyFailed(version, self), FileVersion();
         }
         if (!keptContents(sourceStatus) && sameIgnoringCase(from.fullPath(), to.fullPath())) return answer;
-        if (ensureDirectory(to) == -1) return copyFailed(version, self), FileVersion();
+        if (ensureFileDirectory(to) == -1) return copyFailed(version, self), FileVersion();
         int const moved = keptContents(sourceStatus) ? source->downLoad(to, transferMode(source), "w")
                                                      : copyInPlace(from, to, false);
         if (moved == -1) return copyFailed(version, self), FileVersion();
@@ -233,7 +231,7 @@ public:
         if (local.version.isNil()) return self.selectStub(version, status);
         if (self.selectStub(FileVersion(local.version._proxy()), status) == -1) return -1;
         if (!local.has) return 0;
-        if (ensureDirectory(local.path) == -1) return failedIn(CANNOT_SELECT, version, self);
+        if (ensureFileDirectory(local.path) == -1) return failedIn(CANNOT_SELECT, version, self);
         if (local.exists && !local.ownerWrite && makeWritable(local.path) == -1)
             return failedIn(CANNOT_SELECT, version, self);
         if (local.version->downLoad(local.path, transferMode(local.version), "w") == -1)
@@ -294,11 +292,6 @@ private:
         int const mark = messageCount();
         bool const yes = isExternal(version);
         return failedSince(mark) ? -1 : yes ? 1 : 0;
-    }
-    static int working(SystemVersion_proxy &self) {
-        int const mark = messageCount();
-        int const status = statusOf(self);
-        return failedSince(mark) ? -1 : status == WORKING ? 1 : 0;
     }
 
     // deselect (removing 0) and remove (removing 1): the working file goes

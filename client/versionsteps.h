@@ -1,9 +1,11 @@
 #pragma once
 
 // The steps the configuration and phase versions' client halves share
-// around their remote methods: the working test, and the collecting freeze
-// below a version in the name of its current context.
+// around their remote methods: the working test, the collecting freeze
+// below a version in the name of its current context, and the freeze of
+// the working counterparts of another version's members.
 
+#include "client/uextcoll.h"
 #include "model/model.h"
 #include "base/exchandler.h"
 
@@ -30,6 +32,26 @@ int collect(V const &frozenBelow, String const &comment, ConfigVersion &context,
     context = frozenBelow->currentContext();
     if (failedSince(mark)) return -1;
     return frozenBelow->freezeWorkingExternals(comment, frozen);
+}
+
+// For each version of `theirs` in order, self's working version of the
+// same Phase or System (found by `counterpart`, which leaves it empty when
+// there is none or it is not working) freezes its working externals into
+// the one list. 0, or -1 once rolled back: in `context` after a failed
+// look-up, by the collecting freeze itself after a failed freeze.
+template <class Self, class V>
+int freezeCounterparts(Self &self, ORB_Sequence<V> const &theirs, int (*counterpart)(Self &, V const &, V &),
+                       String const &comment, ConfigVersion const &context, ORB_Sequence<FileVersion> &frozen) {
+    for (int i = 0; i < theirs.length(); ++i) {
+        if (theirs[i].isNil()) continue;
+        V mine;
+        if (counterpart(self, theirs[i], mine) == -1) {
+            unfreezeExternalsIn(context, frozen);
+            return -1;
+        }
+        if (!mine.isNil() && mine->freezeWorkingExternals(comment, frozen) == -1) return -1;
+    }
+    return 0;
 }
 
 }  // namespace versionsteps

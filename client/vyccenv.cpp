@@ -4,6 +4,7 @@
 #include "base/filesys.h"
 #include "client/clientcont.h"
 #include "client/levelpath.h"
+#include "client/tempcopy.h"
 #include "model/model.h"
 #include "orb/orbinit.h"
 
@@ -29,13 +30,6 @@ void noteSkipped(int level, String const &name) {
     for (char const *c = name; *c; ++c) note += *c >= ' ' && *c < 127 ? *c : '?';
     note += "; line skipped\n";
     std::fputs(note.c_str(), stderr);
-}
-
-// The proxy behind a handle, seen as the one base every proxy shares, so
-// that two handles of different classes compare by object.
-template <class H>
-ORB_proxy const *proxyOf(H const &handle) {
-    return handle.isNil() ? nullptr : static_cast<ORB_proxy const *>(handle._proxy());
 }
 
 }  // namespace
@@ -72,14 +66,9 @@ int VyLevelEnvPart::load() {
     clear(1);
     if (levelObject_.isNil())
         return 0;
-    // Created exclusively before the download opens it, so that no name
-    // planted in the temporary folder is followed.
-    PathName const temp = makeTempFile();
-    if (temp.fileName().length() == 0)
-        return -1;
-    int result = -1;
-    if (ClientContext::instance()->readCustomFile(level_, "vyenv", "", "etc", temp) == 0) {
-        result = readFile(temp);
+    return withTempFile([this](PathName const &temp) {
+        if (ClientContext::instance()->readCustomFile(level_, "vyenv", "", "etc", temp) != 0) return -1;
+        int const result = readFile(temp);
         std::vector<String> pinned;
         VyEnvIter it(*this);
         for (VyVar *var = it.first(); var != nullptr; var = it.next())
@@ -89,40 +78,14 @@ int VyLevelEnvPart::load() {
             noteSkipped(level_, name);
             removeAt(findSlot(&name), 1);
         }
-    }
-    // Also after a failed download, which may have left part of the file.
-    removeFile(temp);
-    return result;
+        return result;
+    });
 }
 
 int VyLevelEnvPart::update() {
-    ClientContext *context = ClientContext::instance();
-    CustomLevelVersion current;
-    switch (level_) {
-    case LevelPath::PROJECT: {
-        Project p = context->project();
-        if (!p.isNil()) current = CustomLevelVersion(p._proxy());
-        break;
-    }
-    case LevelPath::CONFIG_VERSION: {
-        ConfigVersion c = context->configVersion();
-        if (!c.isNil()) current = CustomLevelVersion(c._proxy());
-        break;
-    }
-    case LevelPath::PHASE_VERSION: {
-        PhaseVersion p = context->phaseVersion();
-        if (!p.isNil()) current = CustomLevelVersion(p._proxy());
-        break;
-    }
-    case LevelPath::SYSTEM_VERSION: {
-        SystemVersion s = context->systemVersion();
-        if (!s.isNil()) current = CustomLevelVersion(s._proxy());
-        break;
-    }
-    default:
-        return 0;
-    }
-    if (proxyOf(current) == proxyOf(levelObject_))
+    // Empty for a level the context does not reach, as the part is then.
+    CustomLevelVersion const current = ClientContext::instance()->customLevelVersion(level_);
+    if (current._proxy() == levelObject_._proxy())
         return 0;
     levelObject_ = current;
     load();
@@ -175,10 +138,7 @@ void VyCCEnvironment::attach() {
     if (attached_ || !ORB_initialized())
         return;
     attached_ = 1;
-    if (!subscribed_) {
-        ClientContext::instance()->subscribe(this);
-        subscribed_ = 1;
-    }
+    ClientContext::instance()->subscribe(this);  // which never lists it twice
     contextChanged();
 }
 

@@ -86,7 +86,6 @@ private:
     int updateLevels();
 
     int attached_ = 0;
-    int subscribed_ = 0;  // never subscribed twice, whatever the assignments did
     VyLevelEnvPart project_;
     VyLevelEnvPart config_;
     VyLevelEnvPart phase_;

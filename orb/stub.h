@@ -44,6 +44,8 @@ public:
     }
     P *_proxy() const { return proxy_; }
     bool isNil() const { return proxy_ == nullptr; }
+    // The object's identity; the nil identity for an empty handle.
+    OBID const &_identity() const { return proxy_ != nullptr ? proxy_->identity() : OBID::nil(); }
     bool operator==(ORB_Handle const &other) const { return proxy_ == other.proxy_; }
     bool operator!=(ORB_Handle const &other) const { return proxy_ != other.proxy_; }
     // The untyped reference to the same proxy.

@@ -27,11 +27,6 @@ void ownerWords(PIRecordOwner const *owner, unsigned long &implem, unsigned long
     extra = object->identity().extra();
 }
 
-template <class H>
-OBID const &idOf(H const &handle) {
-    return handle.isNil() ? OBID::nil() : handle._proxy()->identity();
-}
-
 }  // namespace
 
 PIObject::PIObject(PIObject const &source, PIRemovalTag)
@@ -93,7 +88,7 @@ PIProperty::PIProperty(PIProperty const &source, PIRemovalTag)
     : RTTI(), PIObject(source, PI_REMOVAL), name_(source.name_), value_(source.value_) {}
 
 PIProperty::PIProperty(PIRecordOwner *owner, PropertyValue const &value, int isNew)
-    : PIObject(owner, idOf(value), isNew) {
+    : PIObject(owner, value._identity(), isNew) {
     if (!value.isNil()) {
         name_ = value->propertyName();
         value_ = value->value();
@@ -224,11 +219,11 @@ void PIPropItemRef::enterNew(PIProperty *property) {
 }
 
 PIPropItemRef::PIPropItemRef(PIRecordOwner *owner, PropertyItemRef const &ref, int isNew)
-    : PIObject(owner, idOf(ref), isNew), kind_(3), start_(0), length_(0), property_(nullptr) {
+    : PIObject(owner, ref._identity(), isNew), kind_(3), start_(0), length_(0), property_(nullptr) {
     PropertyValue value;
     if (!ref.isNil()) {
         value = ref->property();
-        propertyId_ = idOf(value);
+        propertyId_ = value._identity();
         itemType_ = ref->itemType();
         kind_ = clientKind(static_cast<int>(ref->kind()));
         qualifier_ = ref->qualItem();
@@ -300,7 +295,7 @@ void PIPropItemRef::setKind(int kind) {
     setState(PI_CHANGED);
 }
 
-OBID PIPropItemRef::itemId() const { return idOf(item_); }
+OBID PIPropItemRef::itemId() const { return item_._identity(); }
 
 Item PIPropItemRef::item() {
     if (!item_.isNil() || compact_.isEmpty())
