@@ -180,6 +180,9 @@ function(vy_generate_model var)
     endif()
     list(APPEND files ${dir}/${stem}.h ${dir}/${stem}.cpp)
     list(APPEND generated ${dir}/${stem}.cpp)
+    # The argfile line decides which files come out: a change to it must
+    # make CMake read the description again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
     file(STRINGS ${path} argfile REGEX "^[ \t]*argfile[ \t]")
     if(argfile)
       list(GET argfile 0 argfile)

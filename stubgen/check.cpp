@@ -87,7 +87,13 @@ private:
         for (Description &d : run_) {
             TypeScope scope(&runScope_);
             for (TypeDecl const &t : d.types) {
-                if (t.kind != TypeDecl::HANDLE && classes_.count(t.name)) {
+                std::size_t const colons = t.name.find("::");
+                std::string const owner = colons == std::string::npos ? std::string() : t.name.substr(0, colons);
+                if (!owner.empty() && classes_.count(owner) && !describes(d, owner)) {
+                    // A class of the run gets its nested types from its own
+                    // file only: declared elsewhere, none would be written.
+                    error(d.file, t.line, t.name + ": " + owner + " is described in another file");
+                } else if (t.kind != TypeDecl::HANDLE && classes_.count(t.name)) {
                     error(d.file, t.line, t.name + " is a class of this run; declare it with handle");
                 } else if (!scope.declare(t)) {
                     error(d.file, t.line, t.name + " is a built-in type");
@@ -99,6 +105,13 @@ private:
                 }
             }
         }
+    }
+
+    static bool describes(Description const &d, std::string const &name) {
+        for (ClassDesc const &k : d.classes)
+            if (k.name == name)
+                return true;
+        return false;
     }
 
     void checkBases(ClassDesc &c) {
@@ -147,26 +160,11 @@ private:
         return false;
     }
 
-    // The ancestors of a class, nearest first in declaration order (depth
-    // first), each once; a loop ends the walk. No recursion: a hostile
-    // chain of classes cannot exhaust the stack.
     std::vector<ClassDesc *> ancestors(ClassDesc const &c) {
-        std::vector<ClassDesc *> out;
-        std::set<std::string> seen{c.name};
-        std::vector<std::string> todo;
-        for (auto b = c.bases.rbegin(); b != c.bases.rend(); ++b)
-            todo.push_back(b->name);
-        while (!todo.empty()) {
-            std::string name = todo.back();
-            todo.pop_back();
+        return ancestorsOf(c, [this](std::string const &name) -> ClassDesc * {
             auto it = classes_.find(name);
-            if (it == classes_.end() || !seen.insert(name).second)
-                continue;
-            out.push_back(it->second);
-            for (auto b = it->second->bases.rbegin(); b != it->second->bases.rend(); ++b)
-                todo.push_back(b->name);
-        }
-        return out;
+            return it == classes_.end() ? nullptr : it->second;
+        });
     }
 
     // Every base up the chain described and no loop: only then can a
@@ -181,26 +179,10 @@ private:
     }
 
     void buildScope(ClassDesc const &c, Description const &own, TypeScope &scope) {
-        for (TypeDecl const &t : own.types)
-            scope.declare(t);
-        for (ClassDesc *a : ancestors(c)) {
-            Description const *file = fileOf_[a->name];
-            if (file != &own)
-                for (TypeDecl const &t : file->types)
-                    scope.declare(t);  // the derived file's own spelling wins
-        }
-        // A class's nested types (LinkObject::LinkStatus) are known wherever
-        // the class is, as C++ knows them through the class's handle.
-        for (Description const &d : run_)
-            for (TypeDecl const &t : d.types) {
-                std::size_t colons = t.name.find("::");
-                if (colons == std::string::npos || &d == &own)
-                    continue;
-                std::string owner = t.name.substr(0, colons);
-                for (ClassDesc const &k : d.classes)
-                    if (k.name == owner)
-                        scope.declare(t);
-            }
+        std::vector<Description const *> files;
+        for (ClassDesc *a : ancestors(c))
+            files.push_back(fileOf_[a->name]);
+        declareClassTypes(own, files, run_, scope);
     }
 
     void checkTable(ClassDesc &c) {

@@ -55,35 +55,12 @@ public:
     std::string handles() const { return join(prefix_, "handles.h"); }
     bool isEnum(std::string const &name) const { return enums_.count(name) != 0; }
 
-    // The types a class may use: its own file's, its ancestors' files' and
-    // the nested types of every class, as the checks know them.
+    // The types a class may use, as the checks know them.
     void scopeFor(ClassDesc const &c, TypeScope &scope) const {
-        Description const &own = fileOf(c);
-        for (TypeDecl const &t : own.types)
-            scope.declare(t);
-        std::set<std::string> seen{c.name};
-        std::vector<std::string> todo;
-        for (Base const &b : c.bases)
-            todo.push_back(b.name);
-        while (!todo.empty()) {
-            std::string n = todo.back();
-            todo.pop_back();
-            ClassDesc const *a = find(n);
-            if (a == nullptr || !seen.insert(n).second)
-                continue;
-            Description const &file = fileOf(*a);
-            if (&file != &own)
-                for (TypeDecl const &t : file.types)
-                    scope.declare(t);
-            for (Base const &b : a->bases)
-                todo.push_back(b.name);
-        }
-        for (Description const &d : run_)
-            for (TypeDecl const &t : d.types) {
-                std::size_t colons = t.name.find("::");
-                if (colons != std::string::npos && &d != &own && find(t.name.substr(0, colons)) != nullptr)
-                    scope.declare(t);
-            }
+        std::vector<Description const *> files;
+        for (ClassDesc const *a : ancestorsOf(c, [this](std::string const &name) { return find(name); }))
+            files.push_back(&fileOf(*a));
+        declareClassTypes(fileOf(c), files, run_, scope);
     }
 
     TypeScope const &runScope() const { return scope_; }
@@ -231,6 +208,8 @@ private:
         std::string local = valueType(type);
         if (!given.empty())
             return given;
+        if (type.isPointer)
+            return "nullptr";
         Kind kind = Kind::VALUE;
         std::string unknown;
         scope.lookup(bare(type), kind, unknown);

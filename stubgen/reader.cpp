@@ -183,7 +183,9 @@ void Reader::line(std::string const &keyword, std::string const &rest) {
             c->sizeLine = line_;
         }
     } else if (keyword == "header") {
-        if (rest.empty() || words(rest).size() != 1)
+        if (rest.empty() || words(rest).size() != 1 ||
+            rest.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./-") !=
+                std::string::npos)
             fail("header needs the one include path of the class written by hand");
         else if (!c->header.empty())
             fail("header given twice");

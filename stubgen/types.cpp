@@ -167,6 +167,28 @@ std::string TypeScope::canonicalBase(std::string const &name, int depth) const {
 
 std::string TypeScope::canonical(TypeRef const &type) const { return canonicalAt(type, 0); }
 
+void declareClassTypes(Description const &own, std::vector<Description const *> const &ancestorFiles,
+                       std::vector<Description> const &run, TypeScope &scope) {
+    for (TypeDecl const &t : own.types)
+        scope.declare(t);
+    for (Description const *file : ancestorFiles)
+        if (file != &own)
+            for (TypeDecl const &t : file->types)
+                scope.declare(t);
+    for (Description const &d : run) {
+        if (&d == &own)
+            continue;
+        for (TypeDecl const &t : d.types) {
+            std::size_t const colons = t.name.find("::");
+            if (colons == std::string::npos)
+                continue;
+            for (ClassDesc const &k : d.classes)
+                if (k.name == t.name.substr(0, colons))
+                    scope.declare(t);
+        }
+    }
+}
+
 std::string TypeScope::canonicalAt(TypeRef const &type, int depth) const {
     std::string text = canonicalBase(type.base, depth);
     if (!type.args.empty()) {

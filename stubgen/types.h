@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "stubgen/description.h"
 
@@ -60,5 +62,39 @@ private:
     TypeScope const *outer_ = nullptr;  // borrowed
     std::map<std::string, Entry> entries_;
 };
+
+// The ancestors of a class, nearest first in declaration order (depth
+// first), each once; a loop or a class `find` does not know ends that
+// branch. No recursion: a hostile chain of classes cannot exhaust the
+// stack. `find` maps a name to the run's class, or null.
+template <class Find>
+auto ancestorsOf(ClassDesc const &c, Find find) -> std::vector<decltype(find(std::string()))> {
+    std::vector<decltype(find(std::string()))> out;
+    std::set<std::string> seen{c.name};
+    std::vector<std::string> todo;
+    for (auto b = c.bases.rbegin(); b != c.bases.rend(); ++b)
+        todo.push_back(b->name);
+    while (!todo.empty()) {
+        std::string name = todo.back();
+        todo.pop_back();
+        auto a = find(name);
+        if (a == nullptr || !seen.insert(name).second)
+            continue;
+        out.push_back(a);
+        for (auto b = a->bases.rbegin(); b != a->bases.rend(); ++b)
+            todo.push_back(b->name);
+    }
+    return out;
+}
+
+// The types a class may use, into `scope`: its own file's, then those of
+// its ancestors' files in the order of ancestorsOf (the first declaration
+// of a name wins, so the derived file's spelling does), then the nested
+// types (LinkObject::LinkStatus) of the run's other classes from the file
+// that describes each, as C++ knows them through the class's handle. The
+// checks and the model pattern build a class's scope only here, so that
+// what was checked is what is written.
+void declareClassTypes(Description const &own, std::vector<Description const *> const &ancestorFiles,
+                       std::vector<Description> const &run, TypeScope &scope);
 
 }  // namespace stubgen
