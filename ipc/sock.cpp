@@ -4,7 +4,17 @@
 #include "platform/winerr.h"
 
 namespace {
+
 int freePortCounter = 65535;
+
+// Closes the socket and keeps the reason of the failure.
+int closeKeepingReason(SOCK &socket) {
+    int code = win::WSAGetLastError();
+    socket.close();
+    win::WSASetLastError(code);
+    return -1;
+}
+
 }  // namespace
 
 SOCK::SOCK(int type, int family, int protocol) : handle_(-1) {
@@ -66,26 +76,10 @@ SOCK_Stream::SOCK_Stream(Addr const &remote, int family, int protocol) {
 int SOCK_Stream::open(Addr const &remote, int family, int protocol) {
     if (SOCK::open(win::WS_SOCK_STREAM, family, protocol) == -1)
         return -1;
-    if (win::connect(handle_, remote.rawAddr(), remote.size()) == win::SOCKET_ERROR) {
-        int code = win::WSAGetLastError();  // the connect's reason, not the close's
-        close();
-        win::WSASetLastError(code);
-        return -1;
-    }
+    if (win::connect(handle_, remote.rawAddr(), remote.size()) == win::SOCKET_ERROR)
+        return closeKeepingReason(*this);  // the connect's reason, not the close's
     return 0;
 }
-
-namespace {
-
-// Closes the socket and keeps the reason of the failure.
-int closeKeepingReason(SOCK &socket) {
-    int code = win::WSAGetLastError();
-    socket.close();
-    win::WSASetLastError(code);
-    return -1;
-}
-
-}  // namespace
 
 int SOCK_Stream::open(Addr const &remote, int family, int protocol, Clock_Time const &limit) {
     if (SOCK::open(win::WS_SOCK_STREAM, family, protocol) == -1)
@@ -101,14 +95,10 @@ int SOCK_Stream::open(Addr const &remote, int family, int protocol, Clock_Time c
             Clock_Time left = deadline - Clock_Time::now();
             if (left < Clock_Time::zero)
                 left = Clock_Time::zero;
-            win::fd_set writable;
-            writable.fd_count = 1;
-            writable.fd_array[0] = handle_;
-            win::timeval tv = left.asTimeval();
-            int ready = win::select(handle_ + 1, nullptr, &writable, nullptr, &tv);
+            int ready = waitOn(handle_, true, left);
             if (ready > 0)
                 break;
-            if (ready == win::SOCKET_ERROR && win::WSAGetLastError() != win::WSAEINTR)
+            if (ready < 0)
                 return closeKeepingReason(*this);
             if (ready == 0 && left == Clock_Time::zero) {
                 win::WSASetLastError(win::WSAETIMEDOUT);
@@ -128,6 +118,17 @@ int SOCK_Stream::open(Addr const &remote, int family, int protocol, Clock_Time c
     if (win::ioctlsocket(handle_, win::WS_FIONBIO, &off) == win::SOCKET_ERROR)
         return closeKeepingReason(*this);
     return 0;
+}
+
+int waitOn(int handle, bool output, Clock_Time const &wait) {
+    win::fd_set set;
+    set.fd_count = 1;
+    set.fd_array[0] = handle;
+    win::timeval tv = wait.asTimeval();
+    int result = win::select(handle + 1, output ? nullptr : &set, output ? &set : nullptr, nullptr, &tv);
+    if (result == win::SOCKET_ERROR)
+        return win::WSAGetLastError() == win::WSAEINTR ? 0 : -1;
+    return result;
 }
 
 int SOCK_Stream::sendAll(void const *buffer, int count, int flags) {
@@ -169,21 +170,15 @@ SOCK_CODgram::SOCK_CODgram(Addr const &remote, Addr const &local, int family, in
     : SOCK(win::WS_SOCK_DGRAM, family, protocol) {
     if (handle_ != -1 && SOCK_Connect::connect(*this, remote, local, family) == -1) {
         sockPerror("SOCK_CODgram");
-        int code = win::WSAGetLastError();
-        close();
-        win::WSASetLastError(code);
+        closeKeepingReason(*this);
     }
 }
 
 int SOCK_CODgram::open(Addr const &remote, Addr const &local, int family, int protocol) {
     if (SOCK::open(win::WS_SOCK_DGRAM, family, protocol) == -1)
         return -1;
-    if (SOCK_Connect::connect(*this, remote, local, family) == -1) {
-        int code = win::WSAGetLastError();
-        close();
-        win::WSASetLastError(code);
-        return -1;
-    }
+    if (SOCK_Connect::connect(*this, remote, local, family) == -1)
+        return closeKeepingReason(*this);
     return 0;
 }
 

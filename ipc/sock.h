@@ -92,6 +92,11 @@ public:
     static void setPortCounter(int port);
 };
 
+// Waits until the handle can be read (or, with `output`, written) or the
+// wait has passed: above 0 ready, 0 not yet (the wait passed, or a signal
+// cut it short), -1 when select fails.
+int waitOn(int handle, bool output, Clock_Time const &wait);
+
 // The two loops of SOCK_Stream on a bare handle.
 int sendAllOn(int handle, void const *buffer, int count, int flags);
 int receiveAllOn(int handle, void *buffer, int count, int flags);

@@ -315,7 +315,7 @@ int Implementation::changeParameter(String const &name, String const &value) {
 Clock_Time Implementation::timeout() const {
     VyVar *var = environment()->get(String(Vy_orb_timeout), host());
     if (var == nullptr)
-        return Clock_Time(60, 0);
+        return defaultTimeout();
     int savedErrno = errno;
     errno = 0;
     long long n = std::strtoll(var->value, nullptr, 10);
@@ -323,10 +323,10 @@ Clock_Time Implementation::timeout() const {
     errno = savedErrno;
     if (overflow) {
         ExceptionHandler::instance()->raise(ERROR, CUST_MSG_BAD_NUMBER);
-        return Clock_Time(60, 0);
+        return defaultTimeout();
     }
     if (n == 0)
-        return Clock_Time(60, 0);
+        return defaultTimeout();
     return Clock_Time(int32_t(n / 1000), int32_t(n % 1000) * 1000);
 }
 

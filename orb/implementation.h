@@ -187,9 +187,17 @@ public:
     virtual void registerProxy(ORB_proxy *proxy) = 0;
 
     // Vy_orb_timeout for the host (its host variant first), milliseconds;
-    // 60 s when absent or 0. A number of seconds beyond the 32-bit range
-    // raises ERROR 11010 and gives 60 s rather than a wrapped time.
+    // the default when absent or 0. A number of seconds beyond the 32-bit
+    // range raises ERROR 11010 and gives the default rather than a wrapped
+    // time.
     Clock_Time timeout() const;
+    // 60 s: what every wait of the ORB is held to without a setting.
+    static Clock_Time defaultTimeout() { return Clock_Time(60, 0); }
+    // The implementation's time-out; the default for none (a connection
+    // made by hand).
+    static Clock_Time timeoutOf(Implementation const *implementation) {
+        return implementation != nullptr ? implementation->timeout() : defaultTimeout();
+    }
 
     implemId_t id() const { return id_; }
     String const &name() const { return name_; }

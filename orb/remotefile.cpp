@@ -32,7 +32,6 @@ ORB_MethodEntry const remoteFileMethods[] = {
 };
 ORB_ClassDescriptor const remoteFileClass = {"RemoteFile", "RemoteFile", 3, remoteFileMethods};
 
-const Clock_Time DEFAULT_TIMEOUT(60, 0);
 const int UPLOAD = 1;  // a file request's direction; 0 downloads
 // Names tried for the receiving file before giving up: each one taken
 // meanwhile by another process is passed over.
@@ -104,7 +103,7 @@ private:
 // and answer, and for a transfer that goes on without moving a byte.
 class DataConnection {
 public:
-    explicit DataConnection(OBID const &target) : limit_(DEFAULT_TIMEOUT) {
+    explicit DataConnection(OBID const &target) : limit_(Implementation::defaultTimeout()) {
         ORB_admin *admin = ORB_admin::current();
         Implementation *implementation = admin != nullptr ? admin->heldImplementation(target.implem()) : nullptr;
         if (implementation != nullptr) {

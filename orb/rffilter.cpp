@@ -1,5 +1,6 @@
 #include "orb/rffilter.h"
 
+#include "orb/implementation.h"
 #include "orb/orbmsgs.h"
 #include "ipc/sock.h"
 #include "base/exchandler.h"
@@ -17,24 +18,6 @@
 
 namespace {
 
-// The same fallback as the server connections' when no implementation
-// says otherwise.
-const Clock_Time DEFAULT_TIMEOUT(60, 0);
-
-// Waits until the handle can be read (or written) or the wait has passed:
-// above 0 ready, 0 not yet (the wait passed, or a signal cut it short),
-// -1 when select fails.
-int waitFor(int handle, bool output, Clock_Time const &wait) {
-    win::fd_set set;
-    set.fd_count = 1;
-    set.fd_array[0] = handle;
-    win::timeval tv = wait.asTimeval();
-    int result = win::select(handle + 1, output ? nullptr : &set, output ? &set : nullptr, nullptr, &tv);
-    if (result == win::SOCKET_ERROR)
-        return win::WSAGetLastError() == win::WSAEINTR ? 0 : -1;
-    return result;
-}
-
 // Moves exactly count bytes out of `out` or into `in` (one of them null)
 // before the limit has passed, counted from now for the whole count: a
 // peer that dribbles a byte at a time cannot stretch it. A short send or
@@ -50,7 +33,7 @@ int moveAll(int handle, char const *out, char *in, int count, Clock_Time const &
     int done = 0;
     while (done < count) {
         Clock_Time left = deadline - Clock_Time::now();
-        int ready = waitFor(handle, out != nullptr, left);
+        int ready = waitOn(handle, out != nullptr, left);
         if (ready < 0)
             return -1;
         if (ready == 0) {
@@ -90,14 +73,14 @@ RFFilter *RFFilter::create(int mode, FILE *file, SOCK_Stream *socket) {
 }
 
 RFFilter::RFFilter(FILE *file, SOCK_Stream *socket)
-    : file_(file), socket_(socket), state_(GO_ON), timeout_(DEFAULT_TIMEOUT) {
+    : file_(file), socket_(socket), state_(GO_ON), timeout_(Implementation::defaultTimeout()) {
     assert(file != nullptr && socket != nullptr);
 }
 
 RFFilter::~RFFilter() = default;
 
 void RFFilter::setTimeout(Clock_Time const &limit) {
-    timeout_ = limit > Clock_Time::zero ? limit : DEFAULT_TIMEOUT;
+    timeout_ = limit > Clock_Time::zero ? limit : Implementation::defaultTimeout();
 }
 
 int RFFilter::sendBytes(void const *bytes, int count) {

@@ -88,7 +88,7 @@ tcp_ServerConnection::tcp_ServerConnection(Implementation *implementation, INET_
     // The connect is held to the time-out like every other wait: a host
     // that drops it silently fails the call instead of holding it for the
     // system's minutes of retries.
-    Clock_Time limit = implementation != nullptr ? implementation->timeout() : Clock_Time(60, 0);
+    Clock_Time limit = Implementation::timeoutOf(implementation);
     if (SOCK_Stream::open(address, family, protocol, limit) == -1) {
         ExceptionHandler *handler = ExceptionHandler::instance();
         handler->add(Message::systemError());
@@ -259,7 +259,7 @@ int tcp_ServerConnection::waitForReply() {
     ORB_Scheduler *scheduler = ORB_Scheduler::current() != nullptr ? ORB_Scheduler::current() : &fallback;
     int waited = 0;
     for (;;) {
-        Clock_Time limit = implementation_ != nullptr ? implementation_->timeout() : Clock_Time(60, 0);
+        Clock_Time limit = Implementation::timeoutOf(implementation_);
         int result = scheduler->waitForInput(handle_, limit);
         if (result > 0) {
             if (waited) {

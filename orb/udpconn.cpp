@@ -137,6 +137,10 @@ int udp_ServerConnection::exchangeOnce(PendingRequest *pending) {
         Clock_Time waited(0, 0);
         // Only quiet waits are counted; the clock bounds the rest (below).
         Clock_Time started = Clock_Time::now();
+        // Read once for the whole exchange; a one-way request waits for
+        // nothing and reads no setting.
+        bool const oneWay = (pending->flags() & PendingRequest::ONE_WAY) != 0;
+        Clock_Time const limit = oneWay ? Implementation::defaultTimeout() : Implementation::timeoutOf(implementation_);
         int sendNeeded = 1;
         for (;;) {
             if (sendNeeded) {
@@ -146,7 +150,7 @@ int udp_ServerConnection::exchangeOnce(PendingRequest *pending) {
                     error_ = SEND_FAILED;
                     return error_;
                 }
-                if ((pending->flags() & PendingRequest::ONE_WAY) != 0) {
+                if (oneWay) {
                     dropCarried(carried);
                     pending->setStatus(PendingRequest::DONE);
                     return NO_ERROR;
@@ -154,7 +158,6 @@ int udp_ServerConnection::exchangeOnce(PendingRequest *pending) {
                 pending->setStatus(PendingRequest::SENT);
             }
             int result = scheduler->waitForInput(handle_, interval_);
-            Clock_Time limit = implementation_ != nullptr ? implementation_->timeout() : Clock_Time(60, 0);
             if (result < 0) {
                 ExceptionHandler *handler = ExceptionHandler::instance();
                 handler->add(Message::systemError());
