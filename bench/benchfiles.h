@@ -4,6 +4,7 @@
 // with a site file and a user file of generated variables.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +13,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace bench {
 
@@ -40,6 +43,28 @@ inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     size_t n = v.size();
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A variable of the suite's own (any case of "VY_...", or the user file's
+// name), which would steer where a run's requests go or what it reads.
+inline bool isSuiteVariable(std::string const &name) {
+    std::string upper = name;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper.compare(0, 3, "VY_") == 0 || upper == "VEYRAUSERENV";
+}
+
+// The process environment without the user's suite variables, for the
+// programs a benchmark starts.
+inline void clearProcessSuiteVariables() {
+    std::vector<std::string> names;
+    for (char **e = ::environ; *e != nullptr; ++e) {
+        std::string name(*e);
+        name = name.substr(0, name.find('='));
+        if (isSuiteVariable(name)) names.push_back(name);
+    }
+    for (std::string const &name : names)
+        unsetenv(name.c_str());
 }
 
 inline bool writeLines(std::string const &path, std::string const &prefix, int count) {

@@ -3,11 +3,12 @@
 // What the ORB benchmarks share: an environment of their own, untouched by
 // the user's suite variables, and a way to set a variable's variants.
 
+#include "bench/benchfiles.h"
 #include "environ/environ.h"
 #include "environ/ubenv.h"
 #include "environ/vyvar.h"
+#include "base/pathname.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,17 @@ inline void clearSuiteVariables() {
     for (char const *const *e = Environ::copy(); *e != nullptr; ++e) {
         std::string name(*e);
         name = name.substr(0, name.find('='));
-        std::string upper = name;
-        for (char &c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper.compare(0, 3, "VY_") == 0 || upper == "VEYRAUSERENV")
-            names.push_back(name);
+        if (bench::isSuiteVariable(name)) names.push_back(name);
     }
     for (std::string const &name : names)
         Environ::unset(name.c_str());
+}
+
+// Texts of messages from the checkout's installation folder, so that a
+// failed call says why wherever the benchmark runs.
+inline PathName shippedMessageFile(int module) {
+    std::string path = std::string(VY_BENCH_MESSAGES) + "/message." + std::to_string(module);
+    return PathName(path.c_str());
 }
 
 // A variable, or with a context its variant for that context, PW.

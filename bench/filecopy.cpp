@@ -95,12 +95,6 @@ void removeScratch() {
     std::exit(1);
 }
 
-PathName shippedMessageFile(int module) {
-    std::string path = std::string(VY_BENCH_MESSAGES) + "/message." + std::to_string(module);
-    return PathName(path.c_str());
-}
-
-
 std::string pattern(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i)

@@ -95,12 +95,6 @@ using peer::OrbRequest;
     std::exit(1);
 }
 
-// Texts of messages from the checkout's installation folder, so that a
-// failed call says why wherever the benchmark runs.
-PathName shippedMessageFile(int module) {
-    std::string path = std::string(VY_BENCH_MESSAGES) + "/message." + std::to_string(module);
-    return PathName(path.c_str());
-}
 
 // Keeps this thread, and the threads it starts from now on, to the
 // processor it runs on; the processor's number, or -1 when it cannot.

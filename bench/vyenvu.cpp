@@ -127,6 +127,9 @@ void series(char const *what, bool byNames, int rounds) {
 int main(int argc, char **argv) {
     int rounds = argc > 1 ? std::atoi(argv[1]) : 100;
     if (rounds < 1) rounds = 1;
+    // The user's own suite variables (a broker port, say) would steer the
+    // runs elsewhere.
+    bench::clearProcessSuiteVariables();
     bench::Setup setup;
     if (!setup.make("u", 50)) {
         std::fprintf(stderr, "cannot set up the files\n");

@@ -118,10 +118,7 @@ inline Bytes versionFields(int32_t status, WireObid const &versionable, WireObid
 // The image of a proxy, unpacked straight from bytes; answers whether
 // the image stayed good.
 inline bool unpackInto(ORB_proxy &proxy, std::vector<Section> const &sections) {
-    std::vector<std::pair<std::string, Bytes>> parts;
-    for (Section const &s : sections)
-        parts.emplace_back(s.className, s.fields);
-    DecodeStream in(peer::packedImage(parts));
+    DecodeStream in(peer::packedImage(sections));
     PackedObject image(PackedObject::DECODE);
     in >> image;
     proxy._unpackObject(image);

@@ -43,14 +43,22 @@ void RepoPeer::erase(WireObid const &id) {
         }
 }
 
+Bytes packedImage(std::vector<Section> const &sections) {
+    std::vector<std::pair<std::string, Bytes>> parts;
+    for (Section const &s : sections)
+        parts.emplace_back(s.className, s.fields);
+    return packedImage(parts);
+}
+
 Bytes RepoPeer::image(WireObid const &id) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Bytes records;
-    for (auto const &entry : store_)
-        if (entry.first == id)
-            for (Section const &s : entry.second)
-                records = records + xdrRecord(xdrText(s.className) + s.fields);
-    return xdrCounted(records);
+    std::vector<Section> sections;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto const &entry : store_)
+            if (entry.first == id)
+                sections.insert(sections.end(), entry.second.begin(), entry.second.end());
+    }
+    return packedImage(sections);
 }
 
 Bytes RepoPeer::handle(WireObid const &id, bool withImage) const {

@@ -43,6 +43,9 @@ struct Section {
     Bytes fields;
 };
 
+// An image in its wire form, of sections in their order.
+Bytes packedImage(std::vector<Section> const &sections);
+
 // A sequence in its wire form: the count, then the elements as given.
 Bytes xdrSequence(std::vector<Bytes> const &elements);
 // Handles as bare identities, as an image holds them and a request sends

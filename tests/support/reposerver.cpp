@@ -53,13 +53,12 @@ RepositoryServer::RepositoryServer(std::string corporateName) : corporateName_(s
     putImages();
 
     // The broker of this host, which places every server here.
-    Bytes const here = xdrInt(0) + server_.orb().addrDescriptor();
     server_.on("Broker", GET_IMP_BY_ID, [](OrbRequest const &) { return xdrInt(0) + descriptor("repository"); });
     std::string const serverName = corporateName_;
     server_.on("Broker", GET_IMP_BY_NAME, [serverName](OrbRequest const &) {
         return xdrInt(0) + descriptor(serverName.c_str());
     });
-    server_.on("Broker", GET_ADDR_FOR, [here](OrbRequest const &) { return here; });
+    server_.on("Broker", GET_ADDR_FOR, OrbPeer::answerAddress(server_.orb()));
     std::string const corporate = object(CORPORATE).text();
     server_.orb().onKind(NAME_SERVICE, [corporate](OrbRequest const &r) {
         return r.argumentData() == xdrText("Corporate") ? xdrInt(0) + xdrText(corporate) : xdrInt(-1) + xdrText("");
@@ -90,15 +89,9 @@ RepositoryServer::RepositoryServer(std::string corporateName) : corporateName_(s
     // The customization files: the level's version of "vyenv" of the empty
     // type, when the level has a file.
     server_.on("CustomLevelVersion", 4, [this](OrbRequest const &r) {
-        int const level = levelOf(r.target);
-        bool has = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            has = level >= PROJECT && contents_.count(level) != 0;
-        }
-        if (!has || r.argumentData() != text("vyenv") + text(""))
+        if (r.argumentData() != text("vyenv") + text(""))
             return RepoPeer::nilHandle();
-        return server_.handle(files_[size_t(level - PROJECT)]);
+        return levelFileHandle(levelOf(r.target));
     });
     // The search of a level answers the level's own file; which levels a
     // real server searches is its own business.
@@ -108,13 +101,8 @@ RepositoryServer::RepositoryServer(std::string corporateName) : corporateName_(s
     };
     for (Search const &search : {Search{"Project", 19}, Search{"ConfigVersion", 26}, Search{"PhaseVersion", 29},
                                  Search{"SystemVersion", 45}}) {
-        server_.on(search.cls, search.method, [this](OrbRequest const &r) {
-            int const level = levelOf(r.target);
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (level < PROJECT || contents_.count(level) == 0)
-                return RepoPeer::nilHandle();
-            return server_.handle(files_[size_t(level - PROJECT)]);
-        });
+        server_.on(search.cls, search.method,
+                   [this](OrbRequest const &r) { return levelFileHandle(levelOf(r.target)); });
     }
     // Every download gets a data server of its own with the file's bytes.
     server_.orb().onKind(FILE_REQUEST, [this](OrbRequest const &r) {
@@ -122,8 +110,8 @@ RepositoryServer::RepositoryServer(std::string corporateName) : corporateName_(s
         DataPeer::Script script;
         script.cue = cue_;
         script.failAfter = failAfter_;
-        for (size_t i = 0; i < files_.size(); ++i)
-            if (files_[i] == r.target) script.file = contents_[int(i) + PROJECT];
+        auto const found = contents_.find(fileLevel(r.target));
+        if (found != contents_.end()) script.file = found->second;
         data_.emplace_back(new DataPeer("127.0.0.1", script));
         return data_.back()->acceptance();
     });
@@ -200,6 +188,20 @@ int RepositoryServer::levelOf(WireObid const &target) const {
     return 0;
 }
 
+int RepositoryServer::fileLevel(WireObid const &id) const {
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (files_[i] == id) return int(i) + PROJECT;
+    return 0;
+}
+
+Bytes RepositoryServer::levelFileHandle(int level) const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (level < PROJECT || contents_.count(level) == 0) return RepoPeer::nilHandle();
+    }
+    return server_.handle(files_[size_t(level - PROJECT)]);
+}
+
 std::vector<RepositoryServer::Call> RepositoryServer::modelCalls() const {
     std::vector<Call> calls;
     for (OrbRequest const &r : server_.orb().requests())
@@ -213,9 +215,8 @@ std::vector<RepositoryServer::Call> RepositoryServer::modelCalls() const {
 std::vector<int> RepositoryServer::downloads() const {
     std::vector<int> levels;
     for (OrbRequest const &r : server_.orb().requests())
-        if (r.kind == FILE_REQUEST)
-            for (size_t i = 0; i < files_.size(); ++i)
-                if (files_[i] == r.target) levels.push_back(int(i) + PROJECT);
+        if (r.kind == FILE_REQUEST && fileLevel(r.target) != 0)
+            levels.push_back(fileLevel(r.target));
     return levels;
 }
 

@@ -78,6 +78,11 @@ public:
 
 private:
     int levelOf(WireObid const &id) const;
+    // The level whose customization file is `id`, or 0.
+    int fileLevel(WireObid const &id) const;
+    // The handle of the level's customization file, or the nil handle when
+    // the level has none; takes the lock.
+    Bytes levelFileHandle(int level) const;
     void putImages();
 
     std::string corporateName_;
