@@ -13,7 +13,7 @@
 #include "environ/environ.h"
 #include "environ/ubenv.h"
 #include "environ/vyvar.h"
-#include "tests/orb/loopconn.h"
+#include "tests/support/loopconn.h"
 #include "tests/support/handler.h"
 #include "tests/support/repoids.h"
 #include "tests/support/repopeer.h"

@@ -3,7 +3,7 @@
 #include "model/model.h"
 #include "orb/obid.h"
 #include "tests/client/ctxfixture.h"
-#include "tests/orb/loopconn.h"
+#include "tests/support/loopconn.h"
 #include "tests/support/handler.h"
 #include "tests/support/repoids.h"
 #include "tests/support/repopeer.h"

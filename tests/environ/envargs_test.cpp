@@ -2,7 +2,7 @@
 
 #include "base/msgids.h"
 #include "environ/ubenv.h"
-#include "tests/environ/envfixture.h"
+#include "tests/support/envguard.h"
 #include "tests/support/handler.h"
 
 #include <string>
@@ -61,7 +61,7 @@ TEST(EnvironmentArguments, SwitchesTakenOutAndApplied) {
         std::string line;
         for (char const *a : c.args) line += std::string(a) + " ";
         SCOPED_TRACE(line);
-        EnvFixture env;
+        EnvGuard env;
         env.set("VeyraUserEnv", env.write("user.txt", "Vy_locked=fixed;RO\nVy_both=user\n").c_str());
         HandlerGuard guard;
 

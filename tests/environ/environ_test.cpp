@@ -1,7 +1,7 @@
 #include "environ/environ.h"
 
 #include "platform/procenv.h"
-#include "tests/environ/envfixture.h"
+#include "tests/support/envguard.h"
 
 #include <cstdlib>
 #include <cctype>
@@ -54,7 +54,7 @@ struct Recorder : EnvironSubscriber {
 }  // namespace
 
 TEST(Environ, NamesAreUpperCaseEverywhere) {
-    EnvFixture env;
+    EnvGuard env;
     env.set("VeyraUserEnv", "/x/u.txt");
     EXPECT_STREQ("/x/u.txt", Environ::get("VEYRAUSERENV"));
     EXPECT_STREQ("/x/u.txt", Environ::get("veyrauserenv"));
@@ -65,7 +65,7 @@ TEST(Environ, NamesAreUpperCaseEverywhere) {
 }
 
 TEST(Environ, CopyKeepsFirstOfTwoSpellings) {
-    EnvFixture env;
+    EnvGuard env;
     env.unset("ENVIRON_TWIN");
     setenv("ENVIRON_TWIN", "first", 1);
     setenv("Environ_Twin", "second", 1);
@@ -142,7 +142,7 @@ TEST(Environ, LargeEnvironmentKeepsEachNameOnce) {
 }
 
 TEST(Environ, MarkerAndDriveEntriesNeverEnterTheCopy) {
-    EnvFixture env;
+    EnvGuard env;
     setenv("__QUORVANTIS_PROCESS__", "1", 1);
     setenv("__QUORVANTIS_PROCESS__X", "1", 1);
     setenv("__quorvantis_process__", "2", 1);  // the same variable to Windows
@@ -177,7 +177,7 @@ TEST(Environ, MarkerFollowsAnEmptyCopy) {
 }
 
 TEST(Environ, SubscribersHearRealChangesOnly) {
-    EnvFixture env;
+    EnvGuard env;
     env.unset("ENVIRON_SUB");
     Recorder first, second;
     Environ::subscribe(&first);
@@ -199,7 +199,7 @@ TEST(Environ, SubscribersHearRealChangesOnly) {
 }
 
 TEST(Environ, PutSplitsAtFirstEquals) {
-    EnvFixture env;
+    EnvGuard env;
     env.unset("ENVIRON_PUT");
     EXPECT_EQ(0, Environ::put("Environ_Put=b=c"));
     EXPECT_STREQ("b=c", Environ::get("ENVIRON_PUT"));
@@ -212,7 +212,7 @@ TEST(Environ, PutSplitsAtFirstEquals) {
 // A name holding "=" would make an entry that reads back as another
 // variable with another value.
 TEST(Environ, RefusesNamesNoLookupCouldFind) {
-    EnvFixture env;
+    EnvGuard env;
     env.unset("ENVIRON_X");
     unsigned int before = Environ::count();
     EXPECT_EQ(-1, Environ::set("ENVIRON_X=Y", "1"));
@@ -224,7 +224,7 @@ TEST(Environ, RefusesNamesNoLookupCouldFind) {
 }
 
 TEST(Environ, IteratorStaysInsideAShrunkenArray) {
-    EnvFixture env;
+    EnvGuard env;
     env.set("ENVIRON_LAST", "1");
     EnvironIter it;
     char const *e = it.first();
@@ -240,7 +240,7 @@ TEST(Environ, IteratorStaysInsideAShrunkenArray) {
 
 // The value handed out by get lives in the entry that the set replaces.
 TEST(Environ, SetFromItsOwnValue) {
-    EnvFixture env;
+    EnvGuard env;
     env.set("ENVIRON_SELF", "abcdef");
     EXPECT_EQ(0, Environ::set("ENVIRON_SELF", Environ::get("ENVIRON_SELF") + 2));
     EXPECT_STREQ("cdef", Environ::get("ENVIRON_SELF"));

@@ -1,6 +1,6 @@
 #include "environ/host.h"
 
-#include "tests/environ/envfixture.h"
+#include "tests/support/envguard.h"
 
 #include <cctype>
 #include <string>
@@ -19,7 +19,7 @@ TEST(Vy_Host, HomeFolderFromLogonVariables) {
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.home);
-        EnvFixture env;
+        EnvGuard env;
         c.drive ? env.set("HOMEDRIVE", c.drive) : env.unset("HOMEDRIVE");
         c.path ? env.set("HOMEPATH", c.path) : env.unset("HOMEPATH");
         c.vyHome ? env.set("VY_HOME", c.vyHome) : env.unset("VY_HOME");
@@ -30,7 +30,7 @@ TEST(Vy_Host, HomeFolderFromLogonVariables) {
 }
 
 TEST(Vy_Host, LongHomeFolderIsKeptWhole) {
-    EnvFixture env;
+    EnvGuard env;
     std::string path = "/" + std::string(300, 'h');
     env.set("HOMEDRIVE", "");
     env.set("HOMEPATH", path.c_str());
@@ -38,7 +38,7 @@ TEST(Vy_Host, LongHomeFolderIsKeptWhole) {
 }
 
 TEST(Vy_Host, UserNameIsTheLowerCaseAccount) {
-    EnvFixture env;
+    EnvGuard env;
     std::string name = Vy_Host::userName();
     EXPECT_FALSE(name.empty());
     for (char c : name)

@@ -9,7 +9,7 @@
 #include "environ/vypath.h"
 #include "platform/files.h"
 #include "platform/procenv.h"
-#include "tests/environ/envfixture.h"
+#include "tests/support/envguard.h"
 #include "tests/support/handler.h"
 
 #include <cerrno>
@@ -70,7 +70,7 @@ struct MessageFiles : ::testing::Test {
         return "<not raised>";
     }
 
-    EnvFixture env;
+    EnvGuard env;
     HandlerGuard guard;
 };
 

@@ -3,7 +3,7 @@
 #include "environ/environ.h"
 #include "environ/ubenv.h"
 #include "environ/varnames.h"
-#include "tests/environ/envfixture.h"
+#include "tests/support/envguard.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(Package, EditionsAndNames) {
 }
 
 TEST(Package, CurrentFollowsTheEnvironmentOnce) {
-    EnvFixture env;
+    EnvGuard env;
     env.set("VeyraUserEnv", "");
     env.set("VY_PACKAGE", "quorvantis-omt/oracle");
     Package::forgetCurrent();
@@ -44,7 +44,7 @@ TEST(Package, CurrentFollowsTheEnvironmentOnce) {
 }
 
 TEST(Package, SetCurrentRefusedByLockedVariable) {
-    EnvFixture env;
+    EnvGuard env;
     env.set("VeyraUserEnv", "");
     env.set("VY_PACKAGE", "Quorvantis-OMT/Oracle;RO");
     Package::forgetCurrent();

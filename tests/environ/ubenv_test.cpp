@@ -3,7 +3,7 @@
 #include "environ/environ.h"
 #include "environ/host.h"
 #include "environ/varnames.h"
-#include "tests/environ/envfixture.h"
+#include "tests/support/envguard.h"
 
 #include <string>
 
@@ -28,7 +28,7 @@ struct Composition : ::testing::Test {
     void site(std::string const &text) { env.write("suite/etc/vyenv", text); }
     void user(std::string const &text) { env.write("user.txt", text); }
 
-    EnvFixture env;
+    EnvGuard env;
     std::string home, userFile;
 };
 

@@ -1,7 +1,7 @@
 #include "environ/vyenv.h"
 
 #include "environ/environ.h"
-#include "tests/environ/envfixture.h"
+#include "tests/support/envguard.h"
 
 #include <string>
 
@@ -228,7 +228,7 @@ TEST(VyEnvironment, MergingALargeTableStaysLinear) {
 }
 
 TEST(VyFileEnvironment, ReadsLinesAndComments) {
-    EnvFixture env;
+    EnvGuard env;
     std::string path = env.write("a.env",
                                  "# Vy_c1=1\n"
                                  "% Vy_c2=1\n"
@@ -253,7 +253,7 @@ TEST(VyFileEnvironment, ReadsLinesAndComments) {
 // A line longer than any fixed buffer keeps its whole value and its mode,
 // and its tail does not become a variable of its own.
 TEST(VyFileEnvironment, LongLinesArriveWhole) {
-    EnvFixture env;
+    EnvGuard env;
     std::string value(600, 'a');
     value.replace(509, 14, "Vy_tail=wrong;");
     std::string path = env.write("long.env", "Vy_long=" + value + ";RO\nVy_next=1\n");
@@ -275,7 +275,7 @@ TEST(VyFileEnvironment, LongLinesArriveWhole) {
 
 // A zero byte in a line ends what the line says, not the line itself.
 TEST(VyFileEnvironment, ZeroByteDoesNotSwallowTheNextLine) {
-    EnvFixture env;
+    EnvGuard env;
     std::string path = env.write("nul.env", std::string("Vy_a=x\0junk;RO\nVy_b=y\n", 22));
     VyFileEnvironment file{PathName(path.c_str())};
     ASSERT_EQ(0, file.load());
@@ -285,14 +285,14 @@ TEST(VyFileEnvironment, ZeroByteDoesNotSwallowTheNextLine) {
 
 // A folder opens on Linux but reads nothing: it is no environment file.
 TEST(VyFileEnvironment, FolderIsNoFile) {
-    EnvFixture env;
+    EnvGuard env;
     VyFileEnvironment file{PathName(env.dir().c_str())};
     EXPECT_EQ(-1, file.load());
     EXPECT_EQ(0u, file.count());
 }
 
 TEST(VyFileEnvironment, WritesEveryRecordAsRw) {
-    EnvFixture env;
+    EnvGuard env;
     VyFileEnvironment file;
     file.parseLine("Vy_a=1;RO");
     file.parseLine("Vy_b=two words;PW");
@@ -309,7 +309,7 @@ TEST(VyFileEnvironment, WritesEveryRecordAsRw) {
 }
 
 TEST(VyEnvironment, SaveUpdatesTheUserFileUnderItsOwnModes) {
-    EnvFixture env;
+    EnvGuard env;
     std::string path = env.write("user.txt",
                                  "# comment\n"
                                  "Vy_keep=file;PW\n"

@@ -4,7 +4,7 @@
 #include "environ/package.h"
 #include "environ/ubenv.h"
 #include "environ/varnames.h"
-#include "tests/environ/envfixture.h"
+#include "tests/support/envguard.h"
 #include "tests/support/handler.h"
 
 #include <string>
@@ -49,7 +49,7 @@ struct Installation : ::testing::Test {
         return text;
     }
 
-    EnvFixture env;
+    EnvGuard env;
     HandlerGuard guard;
     std::string home;
 };

@@ -8,7 +8,7 @@
 #include "orb/obid.h"
 #include "orb/sequence.h"
 #include "tests/fuzz/fuzzing.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 #include <memory>

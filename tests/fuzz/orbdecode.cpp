@@ -13,7 +13,7 @@
 #include "orb/sequence.h"
 #include "orb/stream.h"
 #include "orb/typestream.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 
 #include <cstdio>
 #include <cstdlib>

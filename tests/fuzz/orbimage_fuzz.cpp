@@ -17,7 +17,7 @@
 #include "orb/orbprocess.h"
 #include "orb/proxy.h"
 #include "tests/fuzz/fuzzing.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 #include <cstdio>

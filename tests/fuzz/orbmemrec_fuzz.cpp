@@ -6,7 +6,7 @@
 #include "orb/memrec.h"
 #include "tests/fuzz/fuzzing.h"
 #include "tests/fuzz/orbdecode.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 #include <cstdio>

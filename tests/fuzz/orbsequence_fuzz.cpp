@@ -10,7 +10,7 @@
 #include "orb/serverrecord.h"
 #include "orb/stream.h"
 #include "tests/fuzz/fuzzing.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // are; the rest is the wire, decoded value after value until one fails.
 #include "tests/fuzz/fuzzing.h"
 #include "tests/fuzz/orbdecode.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 VY_FUZZ_SET_UP(true)

@@ -2,7 +2,7 @@
 
 #include "orb/stream.h"
 #include "ipc/addr.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 
 #include <cstring>
 #include <sstream>

@@ -5,8 +5,8 @@
 #include "orb/memrec.h"
 #include "orb/orbmsgs.h"
 #include "orb/proxy.h"
-#include "tests/orb/router.h"
-#include "tests/orb/wire.h"
+#include "tests/support/router.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 #include "tests/support/xdrbytes.h"
 

@@ -2,7 +2,7 @@
 
 #include "orb/obid.h"
 #include "orb/orbmsgs.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 #include <string>

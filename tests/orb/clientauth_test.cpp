@@ -2,7 +2,7 @@
 
 #include "orb/orbmsgs.h"
 #include "environ/host.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 #include <cctype>

@@ -9,8 +9,8 @@
 #include "environ/vyvar.h"
 #include "ipc/addr.h"
 #include "platform/winsock.h"
-#include "tests/orb/envguard.h"
-#include "tests/orb/wire.h"
+#include "tests/support/envguard.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 #include <gtest/gtest.h>

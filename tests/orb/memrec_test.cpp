@@ -4,7 +4,7 @@
 #include "orb/orbmsgs.h"
 #include "orb/sequence.h"
 #include "base/msgids.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 #include "orb/memrec.h"
 #include "orb/orbmsgs.h"
 #include "platform/files.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 
 #include <ctime>

@@ -9,7 +9,7 @@
 #include "environ/ubenv.h"
 #include "environ/vyvar.h"
 #include "ipc/tracelog.h"
-#include "tests/orb/envguard.h"
+#include "tests/support/envguard.h"
 #include "tests/support/handler.h"
 
 #include <gtest/gtest.h>

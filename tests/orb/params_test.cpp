@@ -4,7 +4,7 @@
 #include "base/msgids.h"
 #include "environ/ubenv.h"
 #include "environ/varnames.h"
-#include "tests/orb/envguard.h"
+#include "tests/support/envguard.h"
 #include "tests/support/handler.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "orb/classdesc.h"
 #include "orb/memrec.h"
 #include "orb/orbmsgs.h"
-#include "tests/orb/router.h"
-#include "tests/orb/wire.h"
+#include "tests/support/router.h"
+#include "tests/support/wire.h"
 #include "tests/support/handler.h"
 #include "tests/support/xdrbytes.h"
 

@@ -1,6 +1,6 @@
 #include "orb/serverrecord.h"
 
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/xdrbytes.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "base/date.h"
 #include "base/pathname.h"
 #include "base/versionnum.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 
 #include <gtest/gtest.h>
 

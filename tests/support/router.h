@@ -2,7 +2,7 @@
 
 #include "orb/obid.h"
 #include "orb/request.h"
-#include "tests/orb/wire.h"
+#include "tests/support/wire.h"
 #include "tests/support/xdrbytes.h"
 
 #include <functional>
