@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,12 @@ inline peer::WireObid fresh(char const *className) { return peer::freshObject(cl
 
 inline OBID obid(peer::WireObid const &w) {
     return OBID(w.serial, w.host, w.time, w.className.c_str(), w.implementation, w.extra);
+}
+
+// An enumerator from its number, as the tables pass them.
+template <class E>
+E as(int value) {
+    return static_cast<E>(value);
 }
 
 // A handle's identity, nil for an empty handle.
@@ -241,39 +248,24 @@ protected:
         }
     }
 
-    // Each call goes out under the class and index given, to the target.
-    struct Route {
-        char const *name;
-        std::function<void()> call;
-        char const *className;
-        uint32_t method;
-        WireObid target;
-    };
-    void runRoutes(std::vector<Route> const &routes) {
-        for (Route const &r : routes) {
-            SCOPED_TRACE(r.name);
-            size_t const before = server.calls().size();
-            r.call();
-            expectSent(before, r.className, r.method, r.target);
-        }
-    }
-
-    // Each call goes out under the class and index given, to the target,
-    // with the argument bytes given.
+    // Each call, made through a base's handle on a derived object, goes
+    // out under the class and index given, to the target, with the
+    // argument bytes when they are given.
     struct Through {
         char const *name;
         std::function<void()> call;
         WireObid target;
         char const *cls;
         uint32_t method;
-        Bytes arguments;
+        std::optional<Bytes> arguments = std::nullopt;
     };
     void runThrough(std::vector<Through> const &calls) {
         for (Through const &c : calls) {
-            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(std::string(c.name) + " (" + c.target.className + " as " + c.cls + " " +
+                         std::to_string(c.method) + ")");
             size_t const before = server.calls().size();
             c.call();
-            expectSent(before, c.cls, c.method, c.target, &c.arguments);
+            expectSent(before, c.cls, c.method, c.target, c.arguments ? &*c.arguments : nullptr);
         }
     }
 

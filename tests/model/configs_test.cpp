@@ -1,4 +1,4 @@
-#include "tests/model/rows14.h"
+#include "tests/model/tablefixture.h"
 
 #include "orb/orbmsgs.h"
 #include "base/pathname.h"
@@ -18,7 +18,6 @@
 // failed call answers.
 
 using namespace repo;
-using namespace rows;
 using peer::WireObid;
 
 namespace {
@@ -78,74 +77,74 @@ protected:
 // Configurations and configuration versions.
 TEST_F(Levels, ConfigurationMethodTables) {
     std::vector<Row> const table = {
-        {"Config", 1, "configVersions()", LIST, "ConfigVersion", &configW,
-         [&] { return got(config->configVersions()); }, Bytes()},
-        {"Config", 2, "nameStub(String const & newName)", INT, nullptr, &configW,
-         [&] { return got(config->nameStub("renamed")); }, txt("renamed")},
-        {"ConfigList", 1, "find(String const & name)", HANDLE, "Config", &configListW,
-         [&] { return got(configList->find("main")); }, txt("main")},
-        {"ConfigVersionList", 1, "find(VersionNumber const & nr)", HANDLE, "ConfigVersion", &cvListW,
-         [&] { return got(cvList->find(VersionNumber("2.5"))); }, txt("2.5")},
-        {"ConfigVersion", 1, "phaseVersions()", LIST, "PhaseVersion", &cvW, [&] { return got(cv->phaseVersions()); },
-         Bytes()},
-        {"ConfigVersion", 2, "phaseVersionLinks()", LIST, "ConfigPhaseLink", &cvW,
-         [&] { return got(cv->phaseVersionLinks()); }, Bytes()},
-        {"ConfigVersion", 3, "derivedConfigVersions()", LIST, "ConfigVersion", &cvW,
-         [&] { return got(cv->derivedConfigVersions()); }, Bytes()},
-        {"ConfigVersion", 4, "deriveStub()", HANDLE, "ConfigVersion", &cvW, [&] { return got(cv->deriveStub()); },
-         Bytes()},
-        {"ConfigVersion", 5, "copyStub(ConfigVersion const & other)", INT, nullptr, &cvW,
-         [&] { return got(cv->copyStub(pCv)); }, id(aCv)},
-        {"ConfigVersion", 6, "freezeStub(String const & comments)", INT, nullptr, &cvW,
-         [&] { return got(cv->freezeStub("frozen for 2.0")); }, txt("frozen for 2.0")},
+        {"Config", 1, "configVersions()", LIST, "ConfigVersion", Bytes(), [&] { return got(config->configVersions()); },
+         &configW},
+        {"Config", 2, "nameStub(String const & newName)", INT, nullptr, xdrText("renamed"),
+         [&] { return got(config->nameStub("renamed")); }, &configW},
+        {"ConfigList", 1, "find(String const & name)", HANDLE, "Config", xdrText("main"),
+         [&] { return got(configList->find("main")); }, &configListW},
+        {"ConfigVersionList", 1, "find(VersionNumber const & nr)", HANDLE, "ConfigVersion", xdrText("2.5"),
+         [&] { return got(cvList->find(VersionNumber("2.5"))); }, &cvListW},
+        {"ConfigVersion", 1, "phaseVersions()", LIST, "PhaseVersion", Bytes(), [&] { return got(cv->phaseVersions()); },
+         &cvW},
+        {"ConfigVersion", 2, "phaseVersionLinks()", LIST, "ConfigPhaseLink", Bytes(),
+         [&] { return got(cv->phaseVersionLinks()); }, &cvW},
+        {"ConfigVersion", 3, "derivedConfigVersions()", LIST, "ConfigVersion", Bytes(),
+         [&] { return got(cv->derivedConfigVersions()); }, &cvW},
+        {"ConfigVersion", 4, "deriveStub()", HANDLE, "ConfigVersion", Bytes(), [&] { return got(cv->deriveStub()); },
+         &cvW},
+        {"ConfigVersion", 5, "copyStub(ConfigVersion const & other)", INT, nullptr, aCv.bytes(),
+         [&] { return got(cv->copyStub(pCv)); }, &cvW},
+        {"ConfigVersion", 6, "freezeStub(String const & comments)", INT, nullptr, xdrText("frozen for 2.0"),
+         [&] { return got(cv->freezeStub("frozen for 2.0")); }, &cvW},
         {"ConfigVersion", 7, "findPhaseVersion(String const & name, PhaseType const & type)", HANDLE, "PhaseVersion",
-         &cvW, [&] { return got(cv->findPhaseVersion("design", "DES")); }, txt("design") + txt("DES")},
-        {"ConfigVersion", 8, "findPhaseVersion(Phase const & phase)", HANDLE, "PhaseVersion", &cvW,
-         [&] { return got(cv->findPhaseVersion(pPhase)); }, id(aPhase)},
-        {"ConfigVersion", 9, "findPhaseVersionLink(PhaseVersion const & version)", HANDLE, "ConfigPhaseLink", &cvW,
-         [&] { return got(cv->findPhaseVersionLink(pPv)); }, id(aPv)},
-        {"ConfigVersion", 10, "findPhaseVersionLink(Phase const & phase)", HANDLE, "ConfigPhaseLink", &cvW,
-         [&] { return got(cv->findPhaseVersionLink(pPhase)); }, id(aPhase)},
+         xdrText("design") + xdrText("DES"), [&] { return got(cv->findPhaseVersion("design", "DES")); }, &cvW},
+        {"ConfigVersion", 8, "findPhaseVersion(Phase const & phase)", HANDLE, "PhaseVersion", aPhase.bytes(),
+         [&] { return got(cv->findPhaseVersion(pPhase)); }, &cvW},
+        {"ConfigVersion", 9, "findPhaseVersionLink(PhaseVersion const & version)", HANDLE, "ConfigPhaseLink", aPv.bytes(),
+         [&] { return got(cv->findPhaseVersionLink(pPv)); }, &cvW},
+        {"ConfigVersion", 10, "findPhaseVersionLink(Phase const & phase)", HANDLE, "ConfigPhaseLink", aPhase.bytes(),
+         [&] { return got(cv->findPhaseVersionLink(pPhase)); }, &cvW},
         {"ConfigVersion", 11, "findPhaseVersionLink(String const & name, PhaseType const & type)", HANDLE,
-         "ConfigPhaseLink", &cvW, [&] { return got(cv->findPhaseVersionLink("", "T")); }, txt("") + txt("T")},
-        {"ConfigVersion", 12, "firstPhaseVersion()", HANDLE, "PhaseVersion", &cvW,
-         [&] { return got(cv->firstPhaseVersion()); }, Bytes()},
-        {"ConfigVersion", 13, "lastPhaseVersion()", HANDLE, "PhaseVersion", &cvW,
-         [&] { return got(cv->lastPhaseVersion()); }, Bytes()},
-        {"ConfigVersion", 14, "createPhaseVersion(String const & name, PhaseType const & type)", HANDLE,
-         "PhaseVersion", &cvW, [&] { return got(cv->createPhaseVersion("test", "TST")); }, txt("test") + txt("TST")},
+         "ConfigPhaseLink", xdrText("") + xdrText("T"), [&] { return got(cv->findPhaseVersionLink("", "T")); }, &cvW},
+        {"ConfigVersion", 12, "firstPhaseVersion()", HANDLE, "PhaseVersion", Bytes(),
+         [&] { return got(cv->firstPhaseVersion()); }, &cvW},
+        {"ConfigVersion", 13, "lastPhaseVersion()", HANDLE, "PhaseVersion", Bytes(),
+         [&] { return got(cv->lastPhaseVersion()); }, &cvW},
+        {"ConfigVersion", 14, "createPhaseVersion(String const & name, PhaseType const & type)", HANDLE, "PhaseVersion",
+         xdrText("test") + xdrText("TST"), [&] { return got(cv->createPhaseVersion("test", "TST")); }, &cvW},
         {"ConfigVersion", 15,
          "createPhaseVersionBefore(String const & name, PhaseType const & type, Phase const & next)", HANDLE,
-         "PhaseVersion", &cvW, [&] { return got(cv->createPhaseVersionBefore("a", "b", pPhase)); },
-         txt("a") + txt("b") + id(aPhase)},
+         "PhaseVersion", xdrText("a") + xdrText("b") + aPhase.bytes(),
+         [&] { return got(cv->createPhaseVersionBefore("a", "b", pPhase)); }, &cvW},
         {"ConfigVersion", 16,
          "createPhaseVersionBehind(String const & name, PhaseType const & type, Phase const & previous)", HANDLE,
-         "PhaseVersion", &cvW, [&] { return got(cv->createPhaseVersionBehind("c", "d", pPhase)); },
-         txt("c") + txt("d") + id(aPhase)},
-        {"ConfigVersion", 17, "deriveStub(PhaseVersion const & version)", HANDLE, "PhaseVersion", &cvW,
-         [&] { return got(cv->deriveStub(pPv)); }, id(aPv)},
-        {"ConfigVersion", 18, "selectStub(PhaseVersion const & version, LinkObject::LinkStatus status)", INT,
-         nullptr, &cvW, [&] { return got(cv->selectStub(pPv, linkStatus(-3))); }, id(aPv) + i32(-3)},
-        {"ConfigVersion", 19, "deselectStub(PhaseVersion const & version)", INT, nullptr, &cvW,
-         [&] { return got(cv->deselectStub(pPv)); }, id(aPv)},
-        {"ConfigVersion", 20, "removeStub(PhaseVersion const & version)", INT, nullptr, &cvW,
-         [&] { return got(cv->removeStub(pPv)); }, id(aPv)},
-        {"ConfigVersion", 21, "derive(CustomFileVersion const & version)", HANDLE, "CustomFileVersion", &cvW,
-         [&] { return got(cv->derive(pCfv)); }, id(aCfv)},
-        {"ConfigVersion", 22, "copy(CustomFileVersion const & version)", HANDLE, "CustomFileVersion", &cvW,
-         [&] { return got(cv->copy(pCfv)); }, id(aCfv)},
-        {"ConfigVersion", 23, "select(CustomFileVersion const & version)", INT, nullptr, &cvW,
-         [&] { return got(cv->select(pCfv)); }, id(aCfv)},
-        {"ConfigVersion", 24, "deselect(CustomFileVersion const & version)", INT, nullptr, &cvW,
-         [&] { return got(cv->deselect(pCfv)); }, id(aCfv)},
-        {"ConfigVersion", 25, "remove(CustomFileVersion const & version)", INT, nullptr, &cvW,
-         [&] { return got(cv->remove(pCfv)); }, id(aCfv)},
+         "PhaseVersion", xdrText("c") + xdrText("d") + aPhase.bytes(),
+         [&] { return got(cv->createPhaseVersionBehind("c", "d", pPhase)); }, &cvW},
+        {"ConfigVersion", 17, "deriveStub(PhaseVersion const & version)", HANDLE, "PhaseVersion", aPv.bytes(),
+         [&] { return got(cv->deriveStub(pPv)); }, &cvW},
+        {"ConfigVersion", 18, "selectStub(PhaseVersion const & version, LinkObject::LinkStatus status)", INT, nullptr,
+         aPv.bytes() + xdrInt(-3), [&] { return got(cv->selectStub(pPv, linkStatus(-3))); }, &cvW},
+        {"ConfigVersion", 19, "deselectStub(PhaseVersion const & version)", INT, nullptr, aPv.bytes(),
+         [&] { return got(cv->deselectStub(pPv)); }, &cvW},
+        {"ConfigVersion", 20, "removeStub(PhaseVersion const & version)", INT, nullptr, aPv.bytes(),
+         [&] { return got(cv->removeStub(pPv)); }, &cvW},
+        {"ConfigVersion", 21, "derive(CustomFileVersion const & version)", HANDLE, "CustomFileVersion", aCfv.bytes(),
+         [&] { return got(cv->derive(pCfv)); }, &cvW},
+        {"ConfigVersion", 22, "copy(CustomFileVersion const & version)", HANDLE, "CustomFileVersion", aCfv.bytes(),
+         [&] { return got(cv->copy(pCfv)); }, &cvW},
+        {"ConfigVersion", 23, "select(CustomFileVersion const & version)", INT, nullptr, aCfv.bytes(),
+         [&] { return got(cv->select(pCfv)); }, &cvW},
+        {"ConfigVersion", 24, "deselect(CustomFileVersion const & version)", INT, nullptr, aCfv.bytes(),
+         [&] { return got(cv->deselect(pCfv)); }, &cvW},
+        {"ConfigVersion", 25, "remove(CustomFileVersion const & version)", INT, nullptr, aCfv.bytes(),
+         [&] { return got(cv->remove(pCfv)); }, &cvW},
         {"ConfigVersion", 26, "searchCustomFileVersion(String const & name, FileType const & type)", HANDLE,
-         "CustomFileVersion", &cvW, [&] { return got(cv->searchCustomFileVersion("vyenv", "")); },
-         txt("vyenv") + txt("")},
+         "CustomFileVersion", xdrText("vyenv") + xdrText(""), [&] { return got(cv->searchCustomFileVersion("vyenv", "")); },
+         &cvW},
         {"ConfigVersion", 27, "createCustomFileVersion(String const & name, FileType const & type)", HANDLE,
-         "CustomFileVersion", &cvW, [&] { return got(cv->createCustomFileVersion("new", "ENV")); },
-         txt("new") + txt("ENV")},
+         "CustomFileVersion", xdrText("new") + xdrText("ENV"), [&] { return got(cv->createCustomFileVersion("new", "ENV")); },
+         &cvW},
     };
     runRows(table, {{"Config", 3}, {"ConfigList", 2}, {"ConfigVersion", 28}, {"ConfigVersionList", 2}});
 }
@@ -153,16 +152,16 @@ TEST_F(Levels, ConfigurationMethodTables) {
 // Configuration-phase links: the link has only the fetch.
 TEST_F(Levels, ConfigPhaseLinkMethodTables) {
     std::vector<Row> const table = {
-        {"ConfigPhaseLinkList", 1, "phaseVersions()", LIST, "PhaseVersion", &cpllW,
-         [&] { return got(cpll->phaseVersions()); }, Bytes()},
-        {"ConfigPhaseLinkList", 2, "project()", HANDLE, "Project", &cpllW, [&] { return got(cpll->project()); },
-         Bytes()},
-        {"ConfigPhaseLinkList", 3, "find(PhaseVersion const & version)", HANDLE, "ConfigPhaseLink", &cpllW,
-         [&] { return got(cpll->find(pPv)); }, id(aPv)},
-        {"ConfigPhaseLinkList", 4, "find(Phase const & phase)", HANDLE, "ConfigPhaseLink", &cpllW,
-         [&] { return got(cpll->find(pPhase)); }, id(aPhase)},
+        {"ConfigPhaseLinkList", 1, "phaseVersions()", LIST, "PhaseVersion", Bytes(),
+         [&] { return got(cpll->phaseVersions()); }, &cpllW},
+        {"ConfigPhaseLinkList", 2, "project()", HANDLE, "Project", Bytes(), [&] { return got(cpll->project()); },
+         &cpllW},
+        {"ConfigPhaseLinkList", 3, "find(PhaseVersion const & version)", HANDLE, "ConfigPhaseLink", aPv.bytes(),
+         [&] { return got(cpll->find(pPv)); }, &cpllW},
+        {"ConfigPhaseLinkList", 4, "find(Phase const & phase)", HANDLE, "ConfigPhaseLink", aPhase.bytes(),
+         [&] { return got(cpll->find(pPhase)); }, &cpllW},
         {"ConfigPhaseLinkList", 5, "find(String const & name, PhaseType const & type)", HANDLE, "ConfigPhaseLink",
-         &cpllW, [&] { return got(cpll->find("impl", "IMP")); }, txt("impl") + txt("IMP")},
+         xdrText("impl") + xdrText("IMP"), [&] { return got(cpll->find("impl", "IMP")); }, &cpllW},
     };
     runRows(table, {{"ConfigPhaseLink", 1}, {"ConfigPhaseLinkList", 6}});
 }
@@ -170,98 +169,99 @@ TEST_F(Levels, ConfigPhaseLinkMethodTables) {
 // Phases and phase versions.
 TEST_F(Levels, PhaseMethodTables) {
     std::vector<Row> const table = {
-        {"Phase", 1, "phaseVersions()", LIST, "PhaseVersion", &phaseW, [&] { return got(phase->phaseVersions()); },
-         Bytes()},
-        {"Phase", 2, "systems()", LIST, "System", &phaseW, [&] { return got(phase->systems()); }, Bytes()},
-        {"Phase", 3, "phaseVersions(Config const & config)", LIST, "PhaseVersion", &phaseW,
-         [&] { return got(phase->phaseVersions(pConfig)); }, id(aConfig)},
-        {"Phase", 4, "moveBefore(Phase const & other)", INT, nullptr, &phaseW,
-         [&] { return got(phase->moveBefore(pPhase)); }, id(aPhase)},
-        {"Phase", 5, "moveBehind(Phase const & other)", INT, nullptr, &phaseW,
-         [&] { return got(phase->moveBehind(pPhase)); }, id(aPhase)},
-        {"Phase", 6, "findSystem(String const & name, SystemType const & type)", HANDLE, "System", &phaseW,
-         [&] { return got(phase->findSystem("core", "LIB")); }, txt("core") + txt("LIB")},
-        {"Phase", 7, "findSystem(Item const & item, SystemType const & type)", HANDLE, "System", &phaseW,
-         [&] { return got(phase->findSystem(pItem, "LIB")); }, id(anItem) + txt("LIB")},
-        {"Phase", 8, "createSystem(String const & name, ItemType const & itemType, SystemType const & type, int defineItem)",
-         HANDLE, "System", &phaseW, [&] { return got(phase->createSystem("s", "it", "st", 1)); },
-         txt("s") + txt("it") + txt("st") + i32(1)},
+        {"Phase", 1, "phaseVersions()", LIST, "PhaseVersion", Bytes(), [&] { return got(phase->phaseVersions()); },
+         &phaseW},
+        {"Phase", 2, "systems()", LIST, "System", Bytes(), [&] { return got(phase->systems()); }, &phaseW},
+        {"Phase", 3, "phaseVersions(Config const & config)", LIST, "PhaseVersion", aConfig.bytes(),
+         [&] { return got(phase->phaseVersions(pConfig)); }, &phaseW},
+        {"Phase", 4, "moveBefore(Phase const & other)", INT, nullptr, aPhase.bytes(),
+         [&] { return got(phase->moveBefore(pPhase)); }, &phaseW},
+        {"Phase", 5, "moveBehind(Phase const & other)", INT, nullptr, aPhase.bytes(),
+         [&] { return got(phase->moveBehind(pPhase)); }, &phaseW},
+        {"Phase", 6, "findSystem(String const & name, SystemType const & type)", HANDLE, "System",
+         xdrText("core") + xdrText("LIB"), [&] { return got(phase->findSystem("core", "LIB")); }, &phaseW},
+        {"Phase", 7, "findSystem(Item const & item, SystemType const & type)", HANDLE, "System", anItem.bytes() + xdrText("LIB"),
+         [&] { return got(phase->findSystem(pItem, "LIB")); }, &phaseW},
+        {"Phase", 8,
+         "createSystem(String const & name, ItemType const & itemType, SystemType const & type, int defineItem)", HANDLE,
+         "System", xdrText("s") + xdrText("it") + xdrText("st") + xdrInt(1),
+         [&] { return got(phase->createSystem("s", "it", "st", 1)); }, &phaseW},
         {"Phase", 9, "createSystem(Item const & item, SystemType const & type, int defineItem)", HANDLE, "System",
-         &phaseW, [&] { return got(phase->createSystem(pItem, "st", 0)); }, id(anItem) + txt("st") + i32(0)},
-        {"Phase", 10, "selectedVersion(ConfigVersion const & context)", HANDLE, "PhaseVersion", &phaseW,
-         [&] { return got(phase->selectedVersion(pCv)); }, id(aCv)},
-        {"PhaseList", 1, "find(String const & name, PhaseType const & type)", HANDLE, "Phase", &phaseListW,
-         [&] { return got(phaseList->find("design", "DES")); }, txt("design") + txt("DES")},
-        {"PhaseList", 2, "first()", HANDLE, "Phase", &phaseListW, [&] { return got(phaseList->first()); }, Bytes()},
-        {"PhaseList", 3, "last()", HANDLE, "Phase", &phaseListW, [&] { return got(phaseList->last()); }, Bytes()},
+         anItem.bytes() + xdrText("st") + xdrInt(0), [&] { return got(phase->createSystem(pItem, "st", 0)); }, &phaseW},
+        {"Phase", 10, "selectedVersion(ConfigVersion const & context)", HANDLE, "PhaseVersion", aCv.bytes(),
+         [&] { return got(phase->selectedVersion(pCv)); }, &phaseW},
+        {"PhaseList", 1, "find(String const & name, PhaseType const & type)", HANDLE, "Phase",
+         xdrText("design") + xdrText("DES"), [&] { return got(phaseList->find("design", "DES")); }, &phaseListW},
+        {"PhaseList", 2, "first()", HANDLE, "Phase", Bytes(), [&] { return got(phaseList->first()); }, &phaseListW},
+        {"PhaseList", 3, "last()", HANDLE, "Phase", Bytes(), [&] { return got(phaseList->last()); }, &phaseListW},
         {"PhaseVersionList", 1, "find(Config const & config, VersionNumber const & nr)", HANDLE, "PhaseVersion",
-         &pvListW, [&] { return got(pvList->find(pConfig, VersionNumber("3"))); }, id(aConfig) + txt("3")},
-        {"PhaseVersion", 1, "configVersions()", LIST, "ConfigVersion", &pvW, [&] { return got(pv->configVersions()); },
-         Bytes()},
-        {"PhaseVersion", 2, "configVersionLinks()", LIST, "ConfigPhaseLink", &pvW,
-         [&] { return got(pv->configVersionLinks()); }, Bytes()},
-        {"PhaseVersion", 3, "systemVersions()", LIST, "SystemVersion", &pvW, [&] { return got(pv->systemVersions()); },
-         Bytes()},
-        {"PhaseVersion", 4, "systemVersionLinks()", LIST, "PhaseSystemLink", &pvW,
-         [&] { return got(pv->systemVersionLinks()); }, Bytes()},
-        {"PhaseVersion", 5, "derivedPhaseVersions()", LIST, "PhaseVersion", &pvW,
-         [&] { return got(pv->derivedPhaseVersions()); }, Bytes()},
-        {"PhaseVersion", 6, "previous(ConfigVersion const & configV)", HANDLE, "PhaseVersion", &pvW,
-         [&] { return got(pv->previous(pCv)); }, id(aCv)},
-        {"PhaseVersion", 7, "next(ConfigVersion const & configV)", HANDLE, "PhaseVersion", &pvW,
-         [&] { return got(pv->next(pCv)); }, id(aCv)},
-        {"PhaseVersion", 8, "copyStub(PhaseVersion const & other)", INT, nullptr, &pvW,
-         [&] { return got(pv->copyStub(pPv)); }, id(aPv)},
-        {"PhaseVersion", 9, "freezeStub(String const & comments)", INT, nullptr, &pvW,
-         [&] { return got(pv->freezeStub("")); }, txt("")},
-        {"PhaseVersion", 10, "findSystemVersion(System const & system)", HANDLE, "SystemVersion", &pvW,
-         [&] { return got(pv->findSystemVersion(pSystem)); }, id(aSystem)},
-        {"PhaseVersion", 11, "findSystemVersion(String const & name, SystemType const & type)", HANDLE,
-         "SystemVersion", &pvW, [&] { return got(pv->findSystemVersion("n", "t")); }, txt("n") + txt("t")},
+         aConfig.bytes() + xdrText("3"), [&] { return got(pvList->find(pConfig, VersionNumber("3"))); }, &pvListW},
+        {"PhaseVersion", 1, "configVersions()", LIST, "ConfigVersion", Bytes(),
+         [&] { return got(pv->configVersions()); }, &pvW},
+        {"PhaseVersion", 2, "configVersionLinks()", LIST, "ConfigPhaseLink", Bytes(),
+         [&] { return got(pv->configVersionLinks()); }, &pvW},
+        {"PhaseVersion", 3, "systemVersions()", LIST, "SystemVersion", Bytes(),
+         [&] { return got(pv->systemVersions()); }, &pvW},
+        {"PhaseVersion", 4, "systemVersionLinks()", LIST, "PhaseSystemLink", Bytes(),
+         [&] { return got(pv->systemVersionLinks()); }, &pvW},
+        {"PhaseVersion", 5, "derivedPhaseVersions()", LIST, "PhaseVersion", Bytes(),
+         [&] { return got(pv->derivedPhaseVersions()); }, &pvW},
+        {"PhaseVersion", 6, "previous(ConfigVersion const & configV)", HANDLE, "PhaseVersion", aCv.bytes(),
+         [&] { return got(pv->previous(pCv)); }, &pvW},
+        {"PhaseVersion", 7, "next(ConfigVersion const & configV)", HANDLE, "PhaseVersion", aCv.bytes(),
+         [&] { return got(pv->next(pCv)); }, &pvW},
+        {"PhaseVersion", 8, "copyStub(PhaseVersion const & other)", INT, nullptr, aPv.bytes(),
+         [&] { return got(pv->copyStub(pPv)); }, &pvW},
+        {"PhaseVersion", 9, "freezeStub(String const & comments)", INT, nullptr, xdrText(""),
+         [&] { return got(pv->freezeStub("")); }, &pvW},
+        {"PhaseVersion", 10, "findSystemVersion(System const & system)", HANDLE, "SystemVersion", aSystem.bytes(),
+         [&] { return got(pv->findSystemVersion(pSystem)); }, &pvW},
+        {"PhaseVersion", 11, "findSystemVersion(String const & name, SystemType const & type)", HANDLE, "SystemVersion",
+         xdrText("n") + xdrText("t"), [&] { return got(pv->findSystemVersion("n", "t")); }, &pvW},
         {"PhaseVersion", 12, "findSystemVersion(Item const & item, SystemType const & type)", HANDLE, "SystemVersion",
-         &pvW, [&] { return got(pv->findSystemVersion(pItem, "t")); }, id(anItem) + txt("t")},
-        {"PhaseVersion", 13, "findSystemVersionLink(SystemVersion const & version)", HANDLE, "PhaseSystemLink", &pvW,
-         [&] { return got(pv->findSystemVersionLink(pSv)); }, id(aSv)},
-        {"PhaseVersion", 14, "findSystemVersionLink(System const & system)", HANDLE, "PhaseSystemLink", &pvW,
-         [&] { return got(pv->findSystemVersionLink(pSystem)); }, id(aSystem)},
+         anItem.bytes() + xdrText("t"), [&] { return got(pv->findSystemVersion(pItem, "t")); }, &pvW},
+        {"PhaseVersion", 13, "findSystemVersionLink(SystemVersion const & version)", HANDLE, "PhaseSystemLink", aSv.bytes(),
+         [&] { return got(pv->findSystemVersionLink(pSv)); }, &pvW},
+        {"PhaseVersion", 14, "findSystemVersionLink(System const & system)", HANDLE, "PhaseSystemLink", aSystem.bytes(),
+         [&] { return got(pv->findSystemVersionLink(pSystem)); }, &pvW},
         {"PhaseVersion", 15, "findSystemVersionLink(String const & name, SystemType const & type)", HANDLE,
-         "PhaseSystemLink", &pvW, [&] { return got(pv->findSystemVersionLink("n", "")); }, txt("n") + txt("")},
+         "PhaseSystemLink", xdrText("n") + xdrText(""), [&] { return got(pv->findSystemVersionLink("n", "")); }, &pvW},
         {"PhaseVersion", 16, "findSystemVersionLink(Item const & item, SystemType const & type)", HANDLE,
-         "PhaseSystemLink", &pvW, [&] { return got(pv->findSystemVersionLink(pItem, "t")); }, id(anItem) + txt("t")},
+         "PhaseSystemLink", anItem.bytes() + xdrText("t"), [&] { return got(pv->findSystemVersionLink(pItem, "t")); }, &pvW},
         {"PhaseVersion", 17,
          "createSystemVersion(String const & name, ItemType const & itemType, SystemType const & type, ConfigVersion const & configVersion, int itemDef)",
-         HANDLE, "SystemVersion", &pvW, [&] { return got(pv->createSystemVersion("n", "it", "st", pCv, 2)); },
-         txt("n") + txt("it") + txt("st") + id(aCv) + i32(2)},
+         HANDLE, "SystemVersion", xdrText("n") + xdrText("it") + xdrText("st") + aCv.bytes() + xdrInt(2),
+         [&] { return got(pv->createSystemVersion("n", "it", "st", pCv, 2)); }, &pvW},
         {"PhaseVersion", 18,
          "createSystemVersion(Item const & item, SystemType const & type, ConfigVersion const & configVersion, int itemDef)",
-         HANDLE, "SystemVersion", &pvW, [&] { return got(pv->createSystemVersion(pItem, "st", pCv, -1)); },
-         id(anItem) + txt("st") + id(aCv) + i32(-1)},
+         HANDLE, "SystemVersion", anItem.bytes() + xdrText("st") + aCv.bytes() + xdrInt(-1),
+         [&] { return got(pv->createSystemVersion(pItem, "st", pCv, -1)); }, &pvW},
         {"PhaseVersion", 19, "deriveStub(SystemVersion const & version, ConfigVersion const & configVersion)", HANDLE,
-         "SystemVersion", &pvW, [&] { return got(pv->deriveStub(pSv, pCv)); }, id(aSv) + id(aCv)},
+         "SystemVersion", aSv.bytes() + aCv.bytes(), [&] { return got(pv->deriveStub(pSv, pCv)); }, &pvW},
         {"PhaseVersion", 20, "copyStub(SystemVersion const & version, ConfigVersion const & configVersion)", HANDLE,
-         "SystemVersion", &pvW, [&] { return got(pv->copyStub(pSv, pCv)); }, id(aSv) + id(aCv)},
+         "SystemVersion", aSv.bytes() + aCv.bytes(), [&] { return got(pv->copyStub(pSv, pCv)); }, &pvW},
         {"PhaseVersion", 21, "selectStub(SystemVersion const & version, LinkObject::LinkStatus status)", INT, nullptr,
-         &pvW, [&] { return got(pv->selectStub(pSv, linkStatus(4))); }, id(aSv) + i32(4)},
-        {"PhaseVersion", 22, "deselectStub(SystemVersion const & version)", INT, nullptr, &pvW,
-         [&] { return got(pv->deselectStub(pSv)); }, id(aSv)},
-        {"PhaseVersion", 23, "removeStub(SystemVersion const & version)", INT, nullptr, &pvW,
-         [&] { return got(pv->removeStub(pSv)); }, id(aSv)},
-        {"PhaseVersion", 24, "derive(CustomFileVersion const & version)", HANDLE, "CustomFileVersion", &pvW,
-         [&] { return got(pv->derive(pCfv)); }, id(aCfv)},
-        {"PhaseVersion", 25, "copy(CustomFileVersion const & version)", HANDLE, "CustomFileVersion", &pvW,
-         [&] { return got(pv->copy(pCfv)); }, id(aCfv)},
-        {"PhaseVersion", 26, "select(CustomFileVersion const & version)", INT, nullptr, &pvW,
-         [&] { return got(pv->select(pCfv)); }, id(aCfv)},
-        {"PhaseVersion", 27, "deselect(CustomFileVersion const & version)", INT, nullptr, &pvW,
-         [&] { return got(pv->deselect(pCfv)); }, id(aCfv)},
-        {"PhaseVersion", 28, "remove(CustomFileVersion const & version)", INT, nullptr, &pvW,
-         [&] { return got(pv->remove(pCfv)); }, id(aCfv)},
+         aSv.bytes() + xdrInt(4), [&] { return got(pv->selectStub(pSv, linkStatus(4))); }, &pvW},
+        {"PhaseVersion", 22, "deselectStub(SystemVersion const & version)", INT, nullptr, aSv.bytes(),
+         [&] { return got(pv->deselectStub(pSv)); }, &pvW},
+        {"PhaseVersion", 23, "removeStub(SystemVersion const & version)", INT, nullptr, aSv.bytes(),
+         [&] { return got(pv->removeStub(pSv)); }, &pvW},
+        {"PhaseVersion", 24, "derive(CustomFileVersion const & version)", HANDLE, "CustomFileVersion", aCfv.bytes(),
+         [&] { return got(pv->derive(pCfv)); }, &pvW},
+        {"PhaseVersion", 25, "copy(CustomFileVersion const & version)", HANDLE, "CustomFileVersion", aCfv.bytes(),
+         [&] { return got(pv->copy(pCfv)); }, &pvW},
+        {"PhaseVersion", 26, "select(CustomFileVersion const & version)", INT, nullptr, aCfv.bytes(),
+         [&] { return got(pv->select(pCfv)); }, &pvW},
+        {"PhaseVersion", 27, "deselect(CustomFileVersion const & version)", INT, nullptr, aCfv.bytes(),
+         [&] { return got(pv->deselect(pCfv)); }, &pvW},
+        {"PhaseVersion", 28, "remove(CustomFileVersion const & version)", INT, nullptr, aCfv.bytes(),
+         [&] { return got(pv->remove(pCfv)); }, &pvW},
         {"PhaseVersion", 29,
          "searchCustomFileVersion(String const & name, FileType const & type, ConfigVersion const & configVersion)",
-         HANDLE, "CustomFileVersion", &pvW, [&] { return got(pv->searchCustomFileVersion("vyenv", "", pCv)); },
-         txt("vyenv") + txt("") + id(aCv)},
+         HANDLE, "CustomFileVersion", xdrText("vyenv") + xdrText("") + aCv.bytes(),
+         [&] { return got(pv->searchCustomFileVersion("vyenv", "", pCv)); }, &pvW},
         {"PhaseVersion", 30, "createCustomFileVersion(String const & name, FileType const & type)", HANDLE,
-         "CustomFileVersion", &pvW, [&] { return got(pv->createCustomFileVersion("f", "T")); }, txt("f") + txt("T")},
+         "CustomFileVersion", xdrText("f") + xdrText("T"), [&] { return got(pv->createCustomFileVersion("f", "T")); }, &pvW},
     };
     runRows(table, {{"Phase", 11}, {"PhaseList", 4}, {"PhaseVersion", 31}, {"PhaseVersionList", 2}});
 }
@@ -269,16 +269,16 @@ TEST_F(Levels, PhaseMethodTables) {
 // Phase-system links: the link has only the fetch.
 TEST_F(Levels, PhaseSystemLinkMethodTables) {
     std::vector<Row> const table = {
-        {"PhaseSystemLinkList", 1, "systemVersions()", LIST, "SystemVersion", &psllW,
-         [&] { return got(psll->systemVersions()); }, Bytes()},
-        {"PhaseSystemLinkList", 2, "find(SystemVersion const & version)", HANDLE, "PhaseSystemLink", &psllW,
-         [&] { return got(psll->find(pSv)); }, id(aSv)},
-        {"PhaseSystemLinkList", 3, "find(System const & system)", HANDLE, "PhaseSystemLink", &psllW,
-         [&] { return got(psll->find(pSystem)); }, id(aSystem)},
+        {"PhaseSystemLinkList", 1, "systemVersions()", LIST, "SystemVersion", Bytes(),
+         [&] { return got(psll->systemVersions()); }, &psllW},
+        {"PhaseSystemLinkList", 2, "find(SystemVersion const & version)", HANDLE, "PhaseSystemLink", aSv.bytes(),
+         [&] { return got(psll->find(pSv)); }, &psllW},
+        {"PhaseSystemLinkList", 3, "find(System const & system)", HANDLE, "PhaseSystemLink", aSystem.bytes(),
+         [&] { return got(psll->find(pSystem)); }, &psllW},
         {"PhaseSystemLinkList", 4, "find(String const & name, SystemType const & type)", HANDLE, "PhaseSystemLink",
-         &psllW, [&] { return got(psll->find("name", "type")); }, txt("name") + txt("type")},
+         xdrText("name") + xdrText("type"), [&] { return got(psll->find("name", "type")); }, &psllW},
         {"PhaseSystemLinkList", 5, "find(Item const & item, SystemType const & type)", HANDLE, "PhaseSystemLink",
-         &psllW, [&] { return got(psll->find(pItem, "type")); }, id(anItem) + txt("type")},
+         anItem.bytes() + xdrText("type"), [&] { return got(psll->find(pItem, "type")); }, &psllW},
     };
     runRows(table, {{"PhaseSystemLink", 1}, {"PhaseSystemLinkList", 6}});
 }
@@ -299,59 +299,59 @@ TEST_F(Levels, CallsThroughBaseHandles) {
     ASSERT_FALSE(cvAsLevel.isNil() || pvAsLevel.isNil() || pvAsFinder.isNil() || cvAsVersion.isNil());
 
     runThrough({
-        {"config version copy, level handle", [&] { cvAsLevel->copy(pCfv); }, cvW, "ConfigVersion", 22, id(aCfv)},
-        {"config version derive, level handle", [&] { cvAsLevel->derive(pCfv); }, cvW, "ConfigVersion", 21, id(aCfv)},
-        {"config version select, level handle", [&] { cvAsLevel->select(pCfv); }, cvW, "ConfigVersion", 23, id(aCfv)},
+        {"config version copy, level handle", [&] { cvAsLevel->copy(pCfv); }, cvW, "ConfigVersion", 22, aCfv.bytes()},
+        {"config version derive, level handle", [&] { cvAsLevel->derive(pCfv); }, cvW, "ConfigVersion", 21, aCfv.bytes()},
+        {"config version select, level handle", [&] { cvAsLevel->select(pCfv); }, cvW, "ConfigVersion", 23, aCfv.bytes()},
         {"config version deselect, level handle", [&] { cvAsLevel->deselect(pCfv); }, cvW, "ConfigVersion", 24,
-         id(aCfv)},
-        {"config version remove, level handle", [&] { cvAsLevel->remove(pCfv); }, cvW, "ConfigVersion", 25, id(aCfv)},
-        {"phase version copy, level handle", [&] { pvAsLevel->copy(pCfv); }, pvW, "PhaseVersion", 25, id(aCfv)},
-        {"phase version derive, level handle", [&] { pvAsLevel->derive(pCfv); }, pvW, "PhaseVersion", 24, id(aCfv)},
-        {"phase version select, level handle", [&] { pvAsLevel->select(pCfv); }, pvW, "PhaseVersion", 26, id(aCfv)},
+         aCfv.bytes()},
+        {"config version remove, level handle", [&] { cvAsLevel->remove(pCfv); }, cvW, "ConfigVersion", 25, aCfv.bytes()},
+        {"phase version copy, level handle", [&] { pvAsLevel->copy(pCfv); }, pvW, "PhaseVersion", 25, aCfv.bytes()},
+        {"phase version derive, level handle", [&] { pvAsLevel->derive(pCfv); }, pvW, "PhaseVersion", 24, aCfv.bytes()},
+        {"phase version select, level handle", [&] { pvAsLevel->select(pCfv); }, pvW, "PhaseVersion", 26, aCfv.bytes()},
         {"phase version deselect, level handle", [&] { pvAsLevel->deselect(pCfv); }, pvW, "PhaseVersion", 27,
-         id(aCfv)},
-        {"phase version remove, level handle", [&] { pvAsLevel->remove(pCfv); }, pvW, "PhaseVersion", 28, id(aCfv)},
+         aCfv.bytes()},
+        {"phase version remove, level handle", [&] { pvAsLevel->remove(pCfv); }, pvW, "PhaseVersion", 28, aCfv.bytes()},
         {"environment file of a config version", [&] { cv->findCustomFileVersion("vyenv", ""); }, cvW,
-         "CustomLevelVersion", 4, txt("vyenv") + txt("")},
+         "CustomLevelVersion", 4, xdrText("vyenv") + xdrText("")},
         {"environment file of a phase version", [&] { pv->findCustomFileVersion("vyenv", ""); }, pvW,
-         "CustomLevelVersion", 4, txt("vyenv") + txt("")},
+         "CustomLevelVersion", 4, xdrText("vyenv") + xdrText("")},
         {"environment file, level handle", [&] { pvAsLevel->findCustomFileVersion("vyenv", ""); }, pvW,
-         "CustomLevelVersion", 4, txt("vyenv") + txt("")},
+         "CustomLevelVersion", 4, xdrText("vyenv") + xdrText("")},
         {"level's copy of all files", [&] { cv->copyCustomFileVersions(cvAsLevel); }, cvW, "CustomLevelVersion", 8,
-         id(cvW)},
+         cvW.bytes()},
         {"unfreeze of a phase version", [&] { pv->unfreeze(); }, pvW, "Version", 4, Bytes()},
         {"isLeaf, version handle", [&] { cvAsVersion->isLeaf(); }, cvW, "Version", 7, Bytes()},
         {"current context of a config version", [&] { cv->currentContext(); }, cvW, "Version", 1, Bytes()},
         {"finder of a phase version", [&] { pv->findDefinition(pItem, pCv); }, pvW, "ItemFinder", 4,
-         id(anItem) + id(aCv)},
+         anItem.bytes() + aCv.bytes()},
         {"finder handle on a phase version", [&] { pvAsFinder->enclosingScope(pCv); }, pvW, "ItemFinder", 5,
-         id(aCv)},
+         aCv.bytes()},
         {"keepers of a phase version", [&] { pv->keepers(); }, pvW, "ItemFinder", 1, Bytes()},
         {"custom files of a config", [&] { config->findCustomFile("f", "t"); }, configW, "CustomLevel", 2,
-         txt("f") + txt("t")},
+         xdrText("f") + xdrText("t")},
         {"custom level handle on a config", [&] { configAsLevel->customFiles(); }, configW, "CustomLevel", 1, Bytes()},
         {"create custom file of a phase", [&] { phase->createCustomFile("f", ""); }, phaseW, "CustomLevel", 3,
-         txt("f") + txt("")},
+         xdrText("f") + xdrText("")},
         {"versions of a config", [&] { config->versions(); }, configW, "Versionable", 1, Bytes()},
         {"versionable handle on a phase", [&] { phaseAsVersionable->versions(); }, phaseW, "Versionable", 1, Bytes()},
         {"versions of a config version list", [&] { cvList->versions(); }, cvListW, "VersionList", 1, Bytes()},
         {"versions of a phase version list", [&] { pvList->versions(); }, pvListW, "VersionList", 1, Bytes()},
         {"config list's child right", [&] { configList->findNewChildRight("dev"); }, configListW, "ControlledList", 3,
-         txt("dev")},
+         xdrText("dev")},
         {"phase list's child rights", [&] { phaseList->newChildRights(); }, phaseListW, "ControlledList", 1, Bytes()},
         {"config-phase link list's child rights", [&] { cpll->newChildRights(); }, cpllW, "ControlledList", 1,
          Bytes()},
         {"phase-system link list's child right", [&] { psll->findNewChildRight("r"); }, psllW, "ControlledList", 3,
-         txt("r")},
-        {"status of a config-phase link", [&] { cpl->status(linkStatus(2)); }, cplW, "LinkObject", 1, i32(2)},
-        {"status of a phase-system link", [&] { psl->status(linkStatus(5)); }, pslW, "LinkObject", 1, i32(5)},
+         xdrText("r")},
+        {"status of a config-phase link", [&] { cpl->status(linkStatus(2)); }, cplW, "LinkObject", 1, xdrInt(2)},
+        {"status of a phase-system link", [&] { psl->status(linkStatus(5)); }, pslW, "LinkObject", 1, xdrInt(5)},
         {"controlled class of a link", [&] { cplAsControlled->controlledClass(); }, cplW, "ControlledObject", 1,
          Bytes()},
         {"permission of a phase version", [&] { pv->supports(static_cast<Controlled::Action>(1)); }, pvW,
-         "Controlled", 2, i32(1)},
+         "Controlled", 2, xdrInt(1)},
         {"property of a phase", [&] { phase->getPropertyValue("fileSystemPath"); }, phaseW, "PropertyObject", 5,
-         txt("fileSystemPath")},
-        {"lock of a config version", [&] { cv->lockForWrite("edit"); }, cvW, "RepositoryObject", 1, txt("edit")},
+         xdrText("fileSystemPath")},
+        {"lock of a config version", [&] { cv->lockForWrite("edit"); }, cvW, "RepositoryObject", 1, xdrText("edit")},
         {"lock of a phase version list", [&] { pvList->unlock(); }, pvListW, "RepositoryObject", 3, Bytes()},
     });
 }
@@ -381,7 +381,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
     loadImages({
         {"Config",
          with(controlledSections(b), {customLevelSection(b), versionableSection(b),
-                                      {"Config", txt("release") + id(project) + id(cvl)}}),
+                                      {"Config", xdrText("release") + project.bytes() + cvl.bytes()}}),
          [&](OBID const &w) {
              Config h(w);
              expectControlledPart(h, b);
@@ -393,7 +393,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
              EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
          }},
         {"ConfigList",
-         with(controlledListSections(b), {{"ConfigList", id(project) + peer::bareHandles({config2, configW})}}),
+         with(controlledListSections(b), {{"ConfigList", project.bytes() + peer::bareHandles({config2, configW})}}),
          [&](OBID const &w) {
              ConfigList h(w);
              expectControlledListPart(h, b);
@@ -405,7 +405,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
          }},
         {"ConfigVersion",
          with(controlledSections(b), {customLevelVersionSection(b), versionSection(b),
-                                      {"ConfigVersion", id(project) + id(config2) + id(links) + id(cv2)}}),
+                                      {"ConfigVersion", project.bytes() + config2.bytes() + links.bytes() + cv2.bytes()}}),
          [&](OBID const &w) {
              ConfigVersion h(w);
              expectControlledPart(h, b);
@@ -420,7 +420,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
          }},
         {"ConfigVersionList",
          with(controlledListSections(b),
-              {versionListSection(b), {"ConfigVersionList", id(project) + id(config2) + peer::bareHandles({cv2})}}),
+              {versionListSection(b), {"ConfigVersionList", project.bytes() + config2.bytes() + peer::bareHandles({cv2})}}),
          [&](OBID const &w) {
              ConfigVersionList h(w);
              expectControlledListPart(h, b);
@@ -433,7 +433,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
          }},
         {"ConfigPhaseLink",
          with(controlledSections(b),
-              {linkObjectSection(7), {"ConfigPhaseLink", id(cv2) + id(phase2) + id(pv2) + id(project)}}),
+              {linkObjectSection(7), {"ConfigPhaseLink", cv2.bytes() + phase2.bytes() + pv2.bytes() + project.bytes()}}),
          [&](OBID const &w) {
              ConfigPhaseLink h(w);
              expectControlledPart(h, b);
@@ -446,7 +446,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
          }},
         {"ConfigPhaseLinkList",
          with(controlledListSections(b),
-              {{"LinkList", Bytes()}, {"ConfigPhaseLinkList", id(cv2) + peer::bareHandles({link, cplW})}}),
+              {{"LinkList", Bytes()}, {"ConfigPhaseLinkList", cv2.bytes() + peer::bareHandles({link, cplW})}}),
          [&](OBID const &w) {
              ConfigPhaseLinkList h(w);
              expectControlledListPart(h, b);
@@ -459,8 +459,8 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
         {"Phase",
          with(controlledSections(b),
               {customLevelSection(b), versionableSection(b),
-               {"Phase", txt("design.x") + txt("DES") + id(project) + id(pvl) + id(systems) + id(phase2) +
-                             id(phase3)}}),
+               {"Phase", xdrText("design.x") + xdrText("DES") + project.bytes() + pvl.bytes() + systems.bytes() + phase2.bytes() +
+                             phase3.bytes()}}),
          [&](OBID const &w) {
              Phase h(w);
              expectControlledPart(h, b);
@@ -476,7 +476,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
              EXPECT_EQ(ORB_proxy::LOADED, h->loadState());
          }},
         {"PhaseList",
-         with(controlledListSections(b), {{"PhaseList", id(project) + peer::bareHandles({phase2, phase3, phaseW})}}),
+         with(controlledListSections(b), {{"PhaseList", project.bytes() + peer::bareHandles({phase2, phase3, phaseW})}}),
          [&](OBID const &w) {
              PhaseList h(w);
              expectControlledListPart(h, b);
@@ -489,7 +489,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
         {"PhaseVersion",
          with(controlledSections(b),
               {customLevelVersionSection(b), {"ItemFinder", Bytes()}, versionSection(b),
-               {"PhaseVersion", id(project) + id(phase2) + id(config2) + id(sysLinks) + id(pv2)}}),
+               {"PhaseVersion", project.bytes() + phase2.bytes() + config2.bytes() + sysLinks.bytes() + pv2.bytes()}}),
          [&](OBID const &w) {
              PhaseVersion h(w);
              expectControlledPart(h, b);
@@ -505,7 +505,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
          }},
         {"PhaseVersionList",
          with(controlledListSections(b),
-              {versionListSection(b), {"PhaseVersionList", id(project) + id(phase2) + peer::bareHandles({pv2, pvW})}}),
+              {versionListSection(b), {"PhaseVersionList", project.bytes() + phase2.bytes() + peer::bareHandles({pv2, pvW})}}),
          [&](OBID const &w) {
              PhaseVersionList h(w);
              expectControlledListPart(h, b);
@@ -518,7 +518,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
          }},
         {"PhaseSystemLink",
          with(controlledSections(b),
-              {linkObjectSection(-2), {"PhaseSystemLink", id(pv2) + id(system) + id(sv) + id(project)}}),
+              {linkObjectSection(-2), {"PhaseSystemLink", pv2.bytes() + system.bytes() + sv.bytes() + project.bytes()}}),
          [&](OBID const &w) {
              PhaseSystemLink h(w);
              expectControlledPart(h, b);
@@ -531,7 +531,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
          }},
         {"PhaseSystemLinkList",
          with(controlledListSections(b),
-              {{"LinkList", Bytes()}, {"PhaseSystemLinkList", id(pv2) + peer::bareHandles({}) + id(project)}}),
+              {{"LinkList", Bytes()}, {"PhaseSystemLinkList", pv2.bytes() + peer::bareHandles({}) + project.bytes()}}),
          [&](OBID const &w) {
              PhaseSystemLinkList h(w);
              expectControlledListPart(h, b);
@@ -549,7 +549,7 @@ TEST_F(Levels, ImagesUnpackAllBaseSections) {
 TEST_F(Levels, ImageWithoutABaseRecordIsNotLoaded) {
     BaseIds const b;
     WireObid const project = fresh("Project");
-    Bytes const pvFields = id(project) + id(phaseW) + id(configW) + id(psllW) + id(pvW);
+    Bytes const pvFields = project.bytes() + phaseW.bytes() + configW.bytes() + psllW.bytes() + pvW.bytes();
     struct {
         char const *cls;
         std::vector<peer::Section> sections;
@@ -559,11 +559,11 @@ TEST_F(Levels, ImageWithoutABaseRecordIsNotLoaded) {
         // the finder record after the version's: out of reading order
         {"PhaseVersion", with(controlledSections(b), {customLevelVersionSection(b), versionSection(b),
                                                       {"ItemFinder", Bytes()}, {"PhaseVersion", pvFields}})},
-        {"Config", with(controlledSections(b), {customLevelSection(b), {"Config", txt("c") + id(project) + id(cvListW)}})},
-        {"ConfigVersion", with(controlledSections(b), {versionSection(b), {"ConfigVersion", id(project) + id(configW) +
-                                                                                              id(cpllW) + id(cvW)}})},
+        {"Config", with(controlledSections(b), {customLevelSection(b), {"Config", xdrText("c") + project.bytes() + cvListW.bytes()}})},
+        {"ConfigVersion", with(controlledSections(b), {versionSection(b), {"ConfigVersion", project.bytes() + configW.bytes() +
+                                                                                              cpllW.bytes() + cvW.bytes()}})},
         {"PhaseSystemLinkList",
-         with(controlledListSections(b), {{"PhaseSystemLinkList", id(pvW) + peer::bareHandles({}) + id(project)}})},
+         with(controlledListSections(b), {{"PhaseSystemLinkList", pvW.bytes() + peer::bareHandles({}) + project.bytes()}})},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.cls);
@@ -588,13 +588,13 @@ TEST_F(Levels, EnumerationKeepsItsValueWhenItsReadFails) {
     // the enumeration starts.
     runKeptEnumerations({
         {"link status", "ConfigPhaseLink",
-         with(controlledSections(b), {linkObjectSection(3), {"ConfigPhaseLink", id(cvW) + id(phaseW) + id(pv2) + id(project)}}),
+         with(controlledSections(b), {linkObjectSection(3), {"ConfigPhaseLink", cvW.bytes() + phaseW.bytes() + pv2.bytes() + project.bytes()}}),
          with(controlledSections(b), {{"LinkObject", Bytes()}}),
          [](OBID const &w) { return static_cast<int>(ConfigPhaseLink(w)->linkStatus()); }},
         {"version status", "ConfigVersion",
          with(controlledSections(b), {customLevelVersionSection(b), {"Version", versionFields(b, 3)},
-                                      {"ConfigVersion", id(project) + id(configW) + id(cpllW) + id(cvW)}}),
-         with(controlledSections(b), {customLevelVersionSection(b), {"Version", txt("1.2") + txt("label")}}),
+                                      {"ConfigVersion", project.bytes() + configW.bytes() + cpllW.bytes() + cvW.bytes()}}),
+         with(controlledSections(b), {customLevelVersionSection(b), {"Version", xdrText("1.2") + xdrText("label")}}),
          [](OBID const &w) { return static_cast<int>(ConfigVersion(w)->status()); }},
     });
 }

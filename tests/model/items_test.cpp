@@ -1,4 +1,4 @@
-#include "tests/model/rows14.h"
+#include "tests/model/tablefixture.h"
 
 #include "model/base/records.h"
 #include "orb/orbmsgs.h"
@@ -19,7 +19,6 @@
 // call answers.
 
 using namespace repo;
-using namespace rows;
 using peer::WireObid;
 
 namespace {
@@ -81,86 +80,84 @@ protected:
 TEST_F(Items, ItemMethodTables) {
     Bytes const twoEmpty = xdrInt(0) + xdrInt(0);
     std::vector<Row> const table = {
-        {"Item", 1, "generations()", LIST, "WorkItem", &itemW, [&] { return got(item->generations()); }, Bytes()},
-        {"Item", 2, "qualifiedNameStub(char separator)", TEXT, nullptr, &itemW,
-         [&] { return got(item->qualifiedNameStub(':')); }, i32(':')},
+        {"Item", 1, "generations()", LIST, "WorkItem", Bytes(), [&] { return got(item->generations()); }, &itemW},
+        {"Item", 2, "qualifiedNameStub(char separator)", TEXT, nullptr, xdrInt(':'),
+         [&] { return got(item->qualifiedNameStub(':')); }, &itemW},
         {"Item", 3,
          "getDecompositions(PhaseVersion phaseV, SystemVersion sysV, Item::DecompositionFlags flags, ORB_Sequence<String> const & fileTypes, ORB_Sequence<SystemVersion> & resultingSystems, ORB_Sequence<FileVersion> & resultingFiles)",
-         INT, nullptr, &itemW,
+         INT, nullptr, aPv.bytes() + WireObid().bytes() + xdrInt(3) + texts({"c", ""}),
          [&] { return got(item->getDecompositions(pPv, SystemVersion(), flags(3), textsOf({"c", ""}), systems, files)); },
-         id(aPv) + id(WireObid()) + i32(3) + texts({"c", ""}), twoEmpty},
-        {"Item", 4, "findItem(String const & name, ItemType const & type)", HANDLE, "Item", &itemW,
-         [&] { return got(item->findItem("x", "T")); }, txt("x") + txt("T")},
-        {"Item", 5, "findCreateItem(String const & name, ItemType const & type)", HANDLE, "Item", &itemW,
-         [&] { return got(item->findCreateItem("y", "")); }, txt("y") + txt("")},
+         &itemW, twoEmpty},
+        {"Item", 4, "findItem(String const & name, ItemType const & type)", HANDLE, "Item", xdrText("x") + xdrText("T"),
+         [&] { return got(item->findItem("x", "T")); }, &itemW},
+        {"Item", 5, "findCreateItem(String const & name, ItemType const & type)", HANDLE, "Item", xdrText("y") + xdrText(""),
+         [&] { return got(item->findCreateItem("y", "")); }, &itemW},
 
-        {"ItemFinder", 1, "keepers()", LIST, "ItemKeeper", &finderW, [&] { return got(finder->keepers()); }, Bytes()},
+        {"ItemFinder", 1, "keepers()", LIST, "ItemKeeper", Bytes(), [&] { return got(finder->keepers()); }, &finderW},
         {"ItemFinder", 2, "findDefinition(String const & name, ItemType const & type, ConfigVersion const & context)",
-         HANDLE, "WorkItem", &finderW, [&] { return got(finder->findDefinition("n", "t", pCv)); },
-         txt("n") + txt("t") + id(aCv)},
+         HANDLE, "WorkItem", xdrText("n") + xdrText("t") + aCv.bytes(), [&] { return got(finder->findDefinition("n", "t", pCv)); },
+         &finderW},
         {"ItemFinder", 3,
          "findDefinition(Item const & qualifier, String const & name, ItemType const & type, ConfigVersion const & context)",
-         HANDLE, "WorkItem", &finderW, [&] { return got(finder->findDefinition(pQualifier, "n", "t", pCv)); },
-         id(aQualifier) + txt("n") + txt("t") + id(aCv)},
+         HANDLE, "WorkItem", aQualifier.bytes() + xdrText("n") + xdrText("t") + aCv.bytes(),
+         [&] { return got(finder->findDefinition(pQualifier, "n", "t", pCv)); }, &finderW},
         {"ItemFinder", 4, "findDefinition(Item const & item, ConfigVersion const & context)", HANDLE, "WorkItem",
-         &finderW, [&] { return got(finder->findDefinition(pItem, pCv)); }, id(anItem) + id(aCv)},
-        {"ItemFinder", 5, "enclosingScope(ConfigVersion const & context)", HANDLE, "ItemFinder", &finderW,
-         [&] { return got(finder->enclosingScope(pCv)); }, id(aCv)},
+         anItem.bytes() + aCv.bytes(), [&] { return got(finder->findDefinition(pItem, pCv)); }, &finderW},
+        {"ItemFinder", 5, "enclosingScope(ConfigVersion const & context)", HANDLE, "ItemFinder", aCv.bytes(),
+         [&] { return got(finder->enclosingScope(pCv)); }, &finderW},
         {"ItemFinder", 6,
          "renameRefsStub(Item const & ref, String const & newSpacedName, int useOld, ConfigVersion const & context)",
-         INT, nullptr, &finderW, [&] { return got(finder->renameRefsStub(pItem, "new name", 1, pCv)); },
-         id(anItem) + txt("new name") + i32(1) + id(aCv)},
+         INT, nullptr, anItem.bytes() + xdrText("new name") + xdrInt(1) + aCv.bytes(),
+         [&] { return got(finder->renameRefsStub(pItem, "new name", 1, pCv)); }, &finderW},
         {"ItemFinder", 7,
          "renameRefsStub(Item const & ref, String const & newSpacedName, int useOld, ConfigVersion const & context, ORB_Sequence<Diagram> const & lockedFiles, ORB_Sequence<ItemChange> & changedItems, ORB_Sequence<FileChange> & fileChanges)",
-         INT, nullptr, &finderW,
-         [&] {
+         INT, nullptr, anItem.bytes() + xdrText("n") + xdrInt(0) + aCv.bytes() + ids({diagram1, diagram2}), [&] {
              return got(finder->renameRefsStub(pItem, "n", 0, pCv, handlesOf<Diagram>({diagram1, diagram2}), changed,
                                                fileChanges));
-         },
-         id(anItem) + txt("n") + i32(0) + id(aCv) + ids({diagram1, diagram2}), twoEmpty},
+         }, &finderW, twoEmpty},
         {"ItemFinder", 8,
          "getDecompositions(Item const & anItem, ConfigVersion const & aContext, Item::DecompositionFlags flags, ORB_Sequence<String> const & fileTypes, ORB_Sequence<SystemVersion> & resultingSystems, ORB_Sequence<FileVersion> & resultingFiles)",
-         INT, nullptr, &finderW,
-         [&] { return got(finder->getDecompositions(pItem, pCv, flags(-1), textsOf({}), systems, files)); },
-         id(anItem) + id(aCv) + i32(-1) + texts({}), twoEmpty},
+         INT, nullptr, anItem.bytes() + aCv.bytes() + xdrInt(-1) + texts({}),
+         [&] { return got(finder->getDecompositions(pItem, pCv, flags(-1), textsOf({}), systems, files)); }, &finderW,
+         twoEmpty},
 
-        {"ItemKeeper", 1, "definedItems()", LIST, "WorkItem", &keeperW, [&] { return got(keeper->definedItems()); },
-         Bytes()},
+        {"ItemKeeper", 1, "definedItems()", LIST, "WorkItem", Bytes(), [&] { return got(keeper->definedItems()); },
+         &keeperW},
         {"ItemKeeper", 2, "declareItem(String const & name, ItemType const & type, Item::Scope scope)", HANDLE,
-         "WorkItem", &keeperW, [&] { return got(keeper->declareItem("n", "t", scope(2))); },
-         txt("n") + txt("t") + i32(2)},
+         "WorkItem", xdrText("n") + xdrText("t") + xdrInt(2), [&] { return got(keeper->declareItem("n", "t", scope(2))); },
+         &keeperW},
         {"ItemKeeper", 3,
          "declareItem(Item const & qualifier, String const & name, ItemType const & type, Item::Scope scope)", HANDLE,
-         "WorkItem", &keeperW, [&] { return got(keeper->declareItem(pQualifier, "n", "t", scope(1))); },
-         id(aQualifier) + txt("n") + txt("t") + i32(1)},
-        {"ItemKeeper", 4, "declareItem(Item const & item, Item::Scope scope)", HANDLE, "WorkItem", &keeperW,
-         [&] { return got(keeper->declareItem(pItem, scope(0))); }, id(anItem) + i32(0)},
-        {"ItemKeeper", 5, "findDeclareItem(String const & name, ItemType const & type, Item::Scope initalScope)",
-         HANDLE, "WorkItem", &keeperW, [&] { return got(keeper->findDeclareItem("n", "t", scope(3))); },
-         txt("n") + txt("t") + i32(3)},
+         "WorkItem", aQualifier.bytes() + xdrText("n") + xdrText("t") + xdrInt(1),
+         [&] { return got(keeper->declareItem(pQualifier, "n", "t", scope(1))); }, &keeperW},
+        {"ItemKeeper", 4, "declareItem(Item const & item, Item::Scope scope)", HANDLE, "WorkItem", anItem.bytes() + xdrInt(0),
+         [&] { return got(keeper->declareItem(pItem, scope(0))); }, &keeperW},
+        {"ItemKeeper", 5, "findDeclareItem(String const & name, ItemType const & type, Item::Scope initalScope)", HANDLE,
+         "WorkItem", xdrText("n") + xdrText("t") + xdrInt(3), [&] { return got(keeper->findDeclareItem("n", "t", scope(3))); },
+         &keeperW},
         {"ItemKeeper", 6,
          "findDeclareItem(Item const & qualifier, String const & name, ItemType const & type, Item::Scope initialScope)",
-         HANDLE, "WorkItem", &keeperW, [&] { return got(keeper->findDeclareItem(pQualifier, "n", "t", scope(4))); },
-         id(aQualifier) + txt("n") + txt("t") + i32(4)},
-        {"ItemKeeper", 7, "findDeclareItem(Item const & item, Item::Scope initialScope)", HANDLE, "WorkItem", &keeperW,
-         [&] { return got(keeper->findDeclareItem(pItem, scope(-2))); }, id(anItem) + i32(-2)},
+         HANDLE, "WorkItem", aQualifier.bytes() + xdrText("n") + xdrText("t") + xdrInt(4),
+         [&] { return got(keeper->findDeclareItem(pQualifier, "n", "t", scope(4))); }, &keeperW},
+        {"ItemKeeper", 7, "findDeclareItem(Item const & item, Item::Scope initialScope)", HANDLE, "WorkItem",
+         anItem.bytes() + xdrInt(-2), [&] { return got(keeper->findDeclareItem(pItem, scope(-2))); }, &keeperW},
         {"ItemKeeper", 8, "findDeclaration(String const & name, ItemType const & type, ConfigVersion const & context)",
-         HANDLE, "WorkItem", &keeperW, [&] { return got(keeper->findDeclaration("n", "t", pCv)); },
-         txt("n") + txt("t") + id(aCv)},
+         HANDLE, "WorkItem", xdrText("n") + xdrText("t") + aCv.bytes(), [&] { return got(keeper->findDeclaration("n", "t", pCv)); },
+         &keeperW},
         {"ItemKeeper", 9,
          "findDeclaration(Item const & qualifier, String const & name, ItemType const & type, ConfigVersion const & context)",
-         HANDLE, "WorkItem", &keeperW, [&] { return got(keeper->findDeclaration(pQualifier, "n", "t", pCv)); },
-         id(aQualifier) + txt("n") + txt("t") + id(aCv)},
+         HANDLE, "WorkItem", aQualifier.bytes() + xdrText("n") + xdrText("t") + aCv.bytes(),
+         [&] { return got(keeper->findDeclaration(pQualifier, "n", "t", pCv)); }, &keeperW},
         {"ItemKeeper", 10, "findDeclaration(Item const & item, ConfigVersion const & context)", HANDLE, "WorkItem",
-         &keeperW, [&] { return got(keeper->findDeclaration(pItem, pCv)); }, id(anItem) + id(aCv)},
-        {"ItemKeeper", 11, "import(Item const & item)", INT, nullptr, &keeperW, [&] { return got(keeper->import(pItem)); },
-         id(anItem)},
-        {"ItemKeeper", 12, "export(Item const & item, int restricted)", INT, nullptr, &keeperW,
-         [&] { return got(keeper->exportItem(pItem, 1)); }, id(anItem) + i32(1)},
-        {"ItemKeeper", 13, "refer(Item const & item, int restricted)", INT, nullptr, &keeperW,
-         [&] { return got(keeper->refer(pItem, 0)); }, id(anItem) + i32(0)},
-        {"ItemKeeper", 14, "removeUnusedDeclarations()", INT, nullptr, &keeperW,
-         [&] { return got(keeper->removeUnusedDeclarations()); }, Bytes()},
+         anItem.bytes() + aCv.bytes(), [&] { return got(keeper->findDeclaration(pItem, pCv)); }, &keeperW},
+        {"ItemKeeper", 11, "import(Item const & item)", INT, nullptr, anItem.bytes(),
+         [&] { return got(keeper->import(pItem)); }, &keeperW},
+        {"ItemKeeper", 12, "export(Item const & item, int restricted)", INT, nullptr, anItem.bytes() + xdrInt(1),
+         [&] { return got(keeper->exportItem(pItem, 1)); }, &keeperW},
+        {"ItemKeeper", 13, "refer(Item const & item, int restricted)", INT, nullptr, anItem.bytes() + xdrInt(0),
+         [&] { return got(keeper->refer(pItem, 0)); }, &keeperW},
+        {"ItemKeeper", 14, "removeUnusedDeclarations()", INT, nullptr, Bytes(),
+         [&] { return got(keeper->removeUnusedDeclarations()); }, &keeperW},
     };
     runRows(table, {{"Item", 6}, {"ItemFinder", 9}, {"ItemKeeper", 15}});
 }
@@ -168,29 +165,29 @@ TEST_F(Items, ItemMethodTables) {
 // Item properties, property references and work items.
 TEST_F(Items, PropertyReferenceMethodTables) {
     std::vector<Row> const table = {
-        {"WorkItem", 1, "properties()", HANDLE, "ItemProperties", &workW, [&] { return got(work->properties()); },
-         Bytes()},
-        {"WorkItem", 2, "qualifiedNameStub(char separator)", TEXT, nullptr, &workW,
-         [&] { return got(work->qualifiedNameStub('.')); }, i32('.')},
-        {"WorkItem", 3, "qualifiedDeclarations()", LIST, "WorkItem", &workW,
-         [&] { return got(work->qualifiedDeclarations()); }, Bytes()},
-        {"ItemProperties", 1, "workItem()", HANDLE, "WorkItem", &propsW, [&] { return got(props->workItem()); },
-         Bytes()},
-        {"PropertyReference", 1, "referredProperties(ConfigVersion const & ctx)", LIST, "PropertyValue", &refW,
-         [&] { return got(ref->referredProperties(pCv)); }, id(aCv)},
-        {"PropertyReference", 2, "referredUpdateTime(ConfigVersion const & ctx)", DATE, nullptr, &refW,
-         [&] { return got(ref->referredUpdateTime(pCv)); }, id(aCv)},
-        {"ItemPropertyReference", 1, "referredItemKeeper(ConfigVersion const & ctx)", HANDLE, "ItemKeeper", &itemRefW,
-         [&] { return got(itemRef->referredItemKeeper(pCv)); }, id(aCv)},
+        {"WorkItem", 1, "properties()", HANDLE, "ItemProperties", Bytes(), [&] { return got(work->properties()); },
+         &workW},
+        {"WorkItem", 2, "qualifiedNameStub(char separator)", TEXT, nullptr, xdrInt('.'),
+         [&] { return got(work->qualifiedNameStub('.')); }, &workW},
+        {"WorkItem", 3, "qualifiedDeclarations()", LIST, "WorkItem", Bytes(),
+         [&] { return got(work->qualifiedDeclarations()); }, &workW},
+        {"ItemProperties", 1, "workItem()", HANDLE, "WorkItem", Bytes(), [&] { return got(props->workItem()); },
+         &propsW},
+        {"PropertyReference", 1, "referredProperties(ConfigVersion const & ctx)", LIST, "PropertyValue", aCv.bytes(),
+         [&] { return got(ref->referredProperties(pCv)); }, &refW},
+        {"PropertyReference", 2, "referredUpdateTime(ConfigVersion const & ctx)", DATE, nullptr, aCv.bytes(),
+         [&] { return got(ref->referredUpdateTime(pCv)); }, &refW},
+        {"ItemPropertyReference", 1, "referredItemKeeper(ConfigVersion const & ctx)", HANDLE, "ItemKeeper", aCv.bytes(),
+         [&] { return got(itemRef->referredItemKeeper(pCv)); }, &itemRefW},
         {"ItemPropertyReference", 2,
          "status(ItemPropertyReference::ItemPropRefStatus newStatus, ConfigVersion const & ctx)", INT, nullptr,
-         &itemRefW,
+         xdrInt(-4) + aCv.bytes(),
          [&] { return got(itemRef->status(static_cast<ItemPropertyReference::ItemPropRefStatus>(-4), pCv)); },
-         i32(-4) + id(aCv)},
-        {"ItemPropertyReference", 3, "snapshot(ConfigVersion const & ctx)", INT, nullptr, &itemRefW,
-         [&] { return got(itemRef->snapshot(pCv)); }, id(aCv)},
+         &itemRefW},
+        {"ItemPropertyReference", 3, "snapshot(ConfigVersion const & ctx)", INT, nullptr, aCv.bytes(),
+         [&] { return got(itemRef->snapshot(pCv)); }, &itemRefW},
         {"PropertyReferenceList", 1, "find(String const & name, String const & type)", HANDLE, "PropertyReference",
-         &refListW, [&] { return got(refList->find("", "")); }, txt("") + txt("")},
+         xdrText("") + xdrText(""), [&] { return got(refList->find("", "")); }, &refListW},
     };
     runRows(table, {{"WorkItem", 4},
                     {"ItemProperties", 2},
@@ -227,7 +224,7 @@ TEST_F(Items, RenameCarriesTheChangeRecords) {
     EXPECT_EQ("ItemFinder", r.className);
     EXPECT_EQ(7u, r.method);
     EXPECT_EQ(aPv, r.target);
-    EXPECT_EQ(id(anItem) + txt("spaced new name") + i32(1) + id(aCv) + ids({diagram2}), r.argumentData());
+    EXPECT_EQ(anItem.bytes() + xdrText("spaced new name") + xdrInt(1) + aCv.bytes() + ids({diagram2}), r.argumentData());
 
     ASSERT_EQ(2, changed.length());
     EXPECT_EQ(obid(old1), changed[0].oldId);
@@ -243,7 +240,7 @@ TEST_F(Items, RenameCarriesTheChangeRecords) {
     server.on("ItemFinder", 7, [](peer::OrbRequest const &) { return xdrInt(0) + xdrInt(0) + xdrInt(0); });
     size_t const again = server.calls().size();
     EXPECT_EQ(0, finder->renameRefsStub(pItem, "", 0, pCv, ORB_Sequence<Diagram>(), changed, fileChanges));
-    EXPECT_EQ(id(anItem) + txt("") + i32(0) + id(aCv) + xdrInt(0), lastCall(again).argumentData());
+    EXPECT_EQ(anItem.bytes() + xdrText("") + xdrInt(0) + aCv.bytes() + xdrInt(0), lastCall(again).argumentData());
     EXPECT_EQ(0, changed.length());
     EXPECT_EQ(0, fileChanges.length());
     EXPECT_EQ(0, messageCount());
@@ -274,7 +271,7 @@ TEST_F(Items, DecompositionsFillTheOutSequences) {
     });
     files.add(FileVersion(obid(fv2)));
     EXPECT_EQ(3, item->getDecompositions(pPv, pSv, flags(3), ORB_Sequence<String>(), systems, files));
-    EXPECT_EQ(id(aPv) + id(aSv) + i32(3) + xdrInt(0), server.calls().back().argumentData());
+    EXPECT_EQ(aPv.bytes() + aSv.bytes() + xdrInt(3) + xdrInt(0), server.calls().back().argumentData());
     ASSERT_EQ(1, systems.length());
     EXPECT_EQ(obid(sv1), idOf(systems[0]));
     ASSERT_EQ(2, files.length());
@@ -292,7 +289,7 @@ TEST_F(Items, SeparatorTravelsAsAnInteger) {
         SCOPED_TRACE(v);
         size_t const before = server.calls().size();
         EXPECT_EQ(String("q"), work->qualifiedNameStub(c));
-        EXPECT_EQ(i32(static_cast<int32_t>(c)), lastCall(before).argumentData());
+        EXPECT_EQ(xdrInt(static_cast<int32_t>(c)), lastCall(before).argumentData());
     }
     EXPECT_EQ(0, messageCount());
 }
@@ -317,34 +314,34 @@ TEST_F(Items, CallsThroughBaseHandles) {
 
     runThrough({
         {"declaration of a system version", [&] { svAsKeeper->findDeclaration(pItem, pCv); }, aSv, "ItemKeeper", 10,
-         id(anItem) + id(aCv)},
+         anItem.bytes() + aCv.bytes()},
         {"declaration through a keepers() element", [&] { fromKeepers->findDeclaration(pItem, pCv); }, aSv,
-         "ItemKeeper", 10, id(anItem) + id(aCv)},
+         "ItemKeeper", 10, anItem.bytes() + aCv.bytes()},
         {"definition through the keeper handle", [&] { svAsKeeper->findDefinition(pItem, pCv); }, aSv, "ItemFinder",
-         4, id(anItem) + id(aCv)},
+         4, anItem.bytes() + aCv.bytes()},
         {"definition through the finder handle", [&] { svAsFinder->findDefinition("n", "t", pCv); }, aSv,
-         "ItemFinder", 2, txt("n") + txt("t") + id(aCv)},
+         "ItemFinder", 2, xdrText("n") + xdrText("t") + aCv.bytes()},
         {"keeper's own virtual on a diagram", [&] { diagramAsKeeper->removeUnusedDeclarations(); }, diagram1,
          "ItemKeeper", 14, Bytes()},
-        {"definition on a plain keeper", [&] { keeper->enclosingScope(pCv); }, keeperW, "ItemFinder", 5, id(aCv)},
-        {"root's lock of an item", [&] { item->lockForRead("r"); }, itemW, "RepositoryObject", 2, txt("r")},
+        {"definition on a plain keeper", [&] { keeper->enclosingScope(pCv); }, keeperW, "ItemFinder", 5, aCv.bytes()},
+        {"root's lock of an item", [&] { item->lockForRead("r"); }, itemW, "RepositoryObject", 2, xdrText("r")},
         {"root handle on an item", [&] { itemAsRoot->edit(); }, itemW, "RepositoryObject", 4, Bytes()},
         {"root's unlock of a work item", [&] { work->unlock(); }, workW, "RepositoryObject", 3, Bytes()},
         {"property of item properties", [&] { props->getPropertyValue("p"); }, propsW, "PropertyObject", 5,
-         txt("p")},
+         xdrText("p")},
         {"keeper of item properties", [&] { props->itemKeeper(); }, propsW, "PropertyObject", 8, Bytes()},
         {"set property of a store", [&] { store->setProperty("a", "b"); }, storeW, "PropertyObject", 6,
-         txt("a") + txt("b")},
+         xdrText("a") + xdrText("b")},
         {"permission of a reference", [&] { ref->hasPermission(static_cast<Controlled::Action>(2)); }, refW,
-         "Controlled", 3, i32(2)},
+         "Controlled", 3, xdrInt(2)},
         {"referred properties of an item reference", [&] { itemRef->referredProperties(pCv); }, itemRefW,
-         "PropertyReference", 1, id(aCv)},
+         "PropertyReference", 1, aCv.bytes()},
         {"update time through the reference handle", [&] { itemRefAsRef->referredUpdateTime(pCv); }, itemRefW,
-         "PropertyReference", 2, id(aCv)},
+         "PropertyReference", 2, aCv.bytes()},
         {"check permission of an item reference", [&] { itemRef->checkPermission(static_cast<Controlled::Action>(0)); },
-         itemRefW, "Controlled", 4, i32(0)},
+         itemRefW, "Controlled", 4, xdrInt(0)},
         {"child right of a reference list", [&] { refList->findNewChildRight("x"); }, refListW, "ControlledList", 3,
-         txt("x")},
+         xdrText("x")},
         {"rights of a reference list", [&] { refList->rights(); }, refListW, "Controlled", 1, Bytes()},
     });
 }
@@ -365,7 +362,7 @@ TEST_F(Items, ImagesUnpackAllBaseSections) {
 
     loadImages({
         {"Item",
-         {rootSection("root name", b.corporate), {"Item", txt("item") + txt("second") + id(project) + id(qualifier)}},
+         {rootSection("root name", b.corporate), {"Item", xdrText("item") + xdrText("second") + project.bytes() + qualifier.bytes()}},
          [&](OBID const &w) {
              Item h(w);
              EXPECT_EQ(String("root name"), h->objectName());
@@ -392,8 +389,8 @@ TEST_F(Items, ImagesUnpackAllBaseSections) {
          }},
         {"WorkItem",
          {rootSection("work", b.corporate),
-          {"WorkItem", txt("first") + txt("second") + i32(5) + i32(-6) + peer::xdrDate(1000) + peer::xdrDate(2000) +
-                           id(project) + id(qualifier) + id(sv)}},
+          {"WorkItem", xdrText("first") + xdrText("second") + xdrInt(5) + xdrInt(-6) + peer::xdrDate(1000) + peer::xdrDate(2000) +
+                           project.bytes() + qualifier.bytes() + sv.bytes()}},
          [&](OBID const &w) {
              WorkItem h(w);
              EXPECT_EQ(String("work"), h->objectName());
@@ -416,7 +413,7 @@ TEST_F(Items, ImagesUnpackAllBaseSections) {
          }},
         {"PropertyReference",
          with(controlledSections(b),
-              {{"PropertyReference", txt("a") + txt("b") + id(project) + id(system) + id(sv)}}),
+              {{"PropertyReference", xdrText("a") + xdrText("b") + project.bytes() + system.bytes() + sv.bytes()}}),
          [&](OBID const &w) {
              PropertyReference h(w);
              expectControlledPart(h, b);
@@ -429,8 +426,8 @@ TEST_F(Items, ImagesUnpackAllBaseSections) {
          }},
         {"ItemPropertyReference",
          with(controlledSections(b),
-              {{"PropertyReference", txt("a") + txt("b") + id(project) + id(system) + id(sv)},
-               {"ItemPropertyReference", i32(4) + id(versionable) + id(qualifier) + id(storeW)}}),
+              {{"PropertyReference", xdrText("a") + xdrText("b") + project.bytes() + system.bytes() + sv.bytes()},
+               {"ItemPropertyReference", xdrInt(4) + versionable.bytes() + qualifier.bytes() + storeW.bytes()}}),
          [&](OBID const &w) {
              ItemPropertyReference h(w);
              expectControlledPart(h, b);
@@ -444,7 +441,7 @@ TEST_F(Items, ImagesUnpackAllBaseSections) {
          }},
         {"PropertyReferenceList",
          with(controlledListSections(b),
-              {{"PropertyReferenceList", peer::bareHandles({ref2, refW}) + id(sv) + id(system) + id(project)}}),
+              {{"PropertyReferenceList", peer::bareHandles({ref2, refW}) + sv.bytes() + system.bytes() + project.bytes()}}),
          [&](OBID const &w) {
              PropertyReferenceList h(w);
              expectControlledListPart(h, b);
@@ -458,7 +455,7 @@ TEST_F(Items, ImagesUnpackAllBaseSections) {
          }},
         {"PropertyReferenceStore",
          with(propertyObjectSections(b),
-              {{"PropertyReferenceStore", id(itemRefW) + id(sv) + id(system) + id(project)}}),
+              {{"PropertyReferenceStore", itemRefW.bytes() + sv.bytes() + system.bytes() + project.bytes()}}),
          [&](OBID const &w) {
              PropertyReferenceStore h(w);
              expectPropertyObjectPart(h, b);
@@ -477,20 +474,20 @@ TEST_F(Items, ImagesUnpackAllBaseSections) {
 TEST_F(Items, EnumerationKeepsItsValueWhenItsReadFails) {
     BaseIds const b;
     WireObid const project = fresh("Project");
-    Bytes const texts2 = txt("first") + txt("second");
-    Bytes const refFields = txt("a") + txt("b") + id(project) + id(aSv) + id(aSv);
+    Bytes const texts2 = xdrText("first") + xdrText("second");
+    Bytes const refFields = xdrText("a") + xdrText("b") + project.bytes() + aSv.bytes() + aSv.bytes();
     std::vector<peer::Section> const work = {
-        rootSection("w"), {"WorkItem", texts2 + i32(3) + i32(3) + peer::xdrDate(1) + peer::xdrDate(2) + id(project) +
-                                           id(anItem) + id(aSv)}};
+        rootSection("w"), {"WorkItem", texts2 + xdrInt(3) + xdrInt(3) + peer::xdrDate(1) + peer::xdrDate(2) + project.bytes() +
+                                           anItem.bytes() + aSv.bytes()}};
     runKeptEnumerations({
         {"work item, first code", "WorkItem", work, {rootSection("w"), {"WorkItem", texts2}},
          [](OBID const &w) { return static_cast<int>(WorkItem(w)->firstCode()); }},
         {"work item, second code after a good first", "WorkItem", work,
-         {rootSection("w"), {"WorkItem", texts2 + i32(9)}},
+         {rootSection("w"), {"WorkItem", texts2 + xdrInt(9)}},
          [](OBID const &w) { return static_cast<int>(WorkItem(w)->secondCode()); }},
         {"item reference", "ItemPropertyReference",
          with(controlledSections(b), {{"PropertyReference", refFields},
-                                      {"ItemPropertyReference", i32(3) + id(aSv) + id(anItem) + id(storeW)}}),
+                                      {"ItemPropertyReference", xdrInt(3) + aSv.bytes() + anItem.bytes() + storeW.bytes()}}),
          with(controlledSections(b), {{"PropertyReference", refFields}, {"ItemPropertyReference", Bytes()}}),
          [](OBID const &w) { return static_cast<int>(ItemPropertyReference(w)->refStatus()); }},
     });
@@ -499,7 +496,7 @@ TEST_F(Items, EnumerationKeepsItsValueWhenItsReadFails) {
     server.put(w, work);
     WorkItem h(obid(w));
     EXPECT_EQ(3, static_cast<int>(h->secondCode()));
-    server.put(w, {rootSection("w"), {"WorkItem", texts2 + i32(9)}});
+    server.put(w, {rootSection("w"), {"WorkItem", texts2 + xdrInt(9)}});
     h->_fetch();
     EXPECT_EQ(9, static_cast<int>(h->firstCode()));
     EXPECT_EQ(3, static_cast<int>(h->secondCode()));
@@ -510,7 +507,7 @@ TEST_F(Items, EnumerationKeepsItsValueWhenItsReadFails) {
 TEST_F(Items, NilHandleParameters) {
     size_t const before = server.calls().size();
     item->getDecompositions(pPv, SystemVersion(), flags(0), ORB_Sequence<String>(), systems, files);
-    EXPECT_EQ(id(aPv) + id(WireObid()) + i32(0) + xdrInt(0), lastCall(before).argumentData());
+    EXPECT_EQ(aPv.bytes() + WireObid().bytes() + xdrInt(0) + xdrInt(0), lastCall(before).argumentData());
 
     ORB_Sequence<Diagram> none;
     ORB_Sequence<String> noTypes;
