@@ -332,10 +332,10 @@ TEST_F(FilesTest, CallsThroughTheBases) {
          "ControlledList", 3, xdrText("r")},
         {"isLeaf through Version", [&] { Version(obid(gv2))->isLeaf(); }, gv2, "Version", 7, Bytes()},
     });
-    runHandWritten({
-        {"freeze through Version", [&] { EXPECT_EQ(-1, Version(obid(x))->freeze("c")); }},
-        {"unfreeze through Version", [&] { EXPECT_EQ(-1, Version(obid(x))->unfreeze()); }},
-        {"copy through FileVersion", [&] { EXPECT_EQ(-1, FileVersion(obid(x))->copy(fv.h)); }},
+    runNotAvailable({
+        {"ExternalFileVersion_proxy::freeze", [&] { EXPECT_EQ(-1, Version(obid(x))->freeze("c")); }},
+        {"ExternalFileVersion_proxy::unfreeze", [&] { EXPECT_EQ(-1, Version(obid(x))->unfreeze()); }},
+        {"ExternalFileVersion_proxy::copy", [&] { EXPECT_EQ(-1, FileVersion(obid(x))->copy(fv.h)); }},
     });
 }
 
@@ -528,27 +528,29 @@ TEST_F(FilesTest, NilHandleParametersAreRefused) {
     auto x = obj<ExternalFileVersion>("ExternalFileVersion");
     auto g = obj<Group>("Group");
     auto p = obj<GroupVersion>("GroupVersion");
-    runNil({
-        {"config", LIST, [&] { return got(f.h->fileVersions(Config())); }},
-        {"context", HANDLE, [&] { return got(f.h->selectedVersion(ConfigVersion())); }},
-        {"item", HANDLE, [&] { return got(fl.h->find(Item(), "t")); }},
-        {"other", INT, [&] { return got(v.h->copy(FileVersion())); }},
-        {"config", HANDLE, [&] { return got(vl.h->find(Config(), VersionNumber("1"))); }},
-        {"ctx", HANDLE, [&] { return got(pr.h->referredFileVersion(ConfigVersion())); }},
-        {"ctx", INT, [&] { return got(pr.h->status(as<FilePropertyReference::FilePropRefStatus>(1), ConfigVersion())); }},
-        {"version", INT, [&] { return got(pr.h->fixate(FileVersion())); }},
-        {"context", LIST, [&] { return got(d.h->definedItemRefs(ConfigVersion())); }},
-        {"context", LIST, [&] { return got(d.h->undefinedItemRefs(ConfigVersion())); }},
-        {"other", INT, [&] { return got(x.h->copyStub(FileVersion())); }},
-        {"configVersion", HANDLE, [&] { return got(g.h->selectedVersion(ConfigVersion())); }},
-        {"config", HANDLE, [&] { return got(g.h->createVersion(Config())); }},
-        {"systemVersion", HANDLE, [&] { return got(p.h->findExplicitSubgroupVersion(SystemVersion(), grp.h)); }},
-        {"group", HANDLE, [&] { return got(p.h->findExplicitSubgroupVersion(sv.h, Group())); }},
-        {"file", HANDLE, [&] { return got(p.h->findExplicitFileVersion(sv.h, File())); }},
-        {"filter", INT, [&] { return got(p.h->removeFilter(GroupFilter())); }},
-        {"selector", INT, [&] { return got(p.h->removeItemSelector(GroupItemSelector())); }},
-        {"context", LIST, [&] { return got(p.h->selectorEngine(sv.h, ConfigVersion())); }},
-        {"context", HANDLE, [&] { return got(p.h->snapshotStub(sv.h, ConfigVersion(), "c")); }},
+    runRefusedNils({
+        {"config", [&] { expectFailureValue(LIST, got(f.h->fileVersions(Config()))); }},
+        {"context", [&] { expectFailureValue(HANDLE, got(f.h->selectedVersion(ConfigVersion()))); }},
+        {"item", [&] { expectFailureValue(HANDLE, got(fl.h->find(Item(), "t"))); }},
+        {"other", [&] { expectFailureValue(INT, got(v.h->copy(FileVersion()))); }},
+        {"config", [&] { expectFailureValue(HANDLE, got(vl.h->find(Config(), VersionNumber("1")))); }},
+        {"ctx", [&] { expectFailureValue(HANDLE, got(pr.h->referredFileVersion(ConfigVersion()))); }},
+        {"ctx",
+         [&] { expectFailureValue(INT, got(pr.h->status(as<FilePropertyReference::FilePropRefStatus>(1), ConfigVersion()))); }},
+        {"version", [&] { expectFailureValue(INT, got(pr.h->fixate(FileVersion()))); }},
+        {"context", [&] { expectFailureValue(LIST, got(d.h->definedItemRefs(ConfigVersion()))); }},
+        {"context", [&] { expectFailureValue(LIST, got(d.h->undefinedItemRefs(ConfigVersion()))); }},
+        {"other", [&] { expectFailureValue(INT, got(x.h->copyStub(FileVersion()))); }},
+        {"configVersion", [&] { expectFailureValue(HANDLE, got(g.h->selectedVersion(ConfigVersion()))); }},
+        {"config", [&] { expectFailureValue(HANDLE, got(g.h->createVersion(Config()))); }},
+        {"systemVersion",
+         [&] { expectFailureValue(HANDLE, got(p.h->findExplicitSubgroupVersion(SystemVersion(), grp.h))); }},
+        {"group", [&] { expectFailureValue(HANDLE, got(p.h->findExplicitSubgroupVersion(sv.h, Group()))); }},
+        {"file", [&] { expectFailureValue(HANDLE, got(p.h->findExplicitFileVersion(sv.h, File()))); }},
+        {"filter", [&] { expectFailureValue(INT, got(p.h->removeFilter(GroupFilter()))); }},
+        {"selector", [&] { expectFailureValue(INT, got(p.h->removeItemSelector(GroupItemSelector()))); }},
+        {"context", [&] { expectFailureValue(LIST, got(p.h->selectorEngine(sv.h, ConfigVersion()))); }},
+        {"context", [&] { expectFailureValue(HANDLE, got(p.h->snapshotStub(sv.h, ConfigVersion(), "c"))); }},
     });
 }
 

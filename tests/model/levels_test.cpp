@@ -274,7 +274,7 @@ TEST_F(LevelsTest, NilHandleParametersAreRefused) {
     CustomLevelVersion asVersion(obid(proj));
     SecurityLevel asLevel(obid(corp));
     CustomFileVersion v(obid(cfv));
-    runNilRefusals({
+    runRefusedNils({
         {"user", [&] { EXPECT_EQ(-1, c->removeUser(User())); }},
         {"role", [&] { EXPECT_EQ(-1, c->removeRole(Role())); }},
         {"cg", [&] { EXPECT_EQ(-1, c->removeCorporateGroup(CorporateGroup())); }},
@@ -379,10 +379,7 @@ TEST_F(LevelsTest, CallsThroughBasesGoToTheDeclaringClass) {
 // installed: 120071 and nothing sent.
 TEST_F(LevelsTest, HandWrittenOperationsWithoutTheClientLayer) {
     WireObid const corp = fresh("Corporate"), proj = fresh("Project"), link = fresh("UserRoleLink");
-    struct {
-        char const *name;
-        std::function<void()> call;
-    } const cases[] = {
+    runNotAvailable({
         {"Corporate_proxy::directory", [&] { Corporate(obid(corp))->directory(); }},
         {"Project_proxy::directory", [&] { Project(obid(proj))->directory(); }},
         {"Project_proxy::name", [&] { EXPECT_EQ(-1, Project(obid(proj))->name("n")); }},
@@ -390,16 +387,7 @@ TEST_F(LevelsTest, HandWrittenOperationsWithoutTheClientLayer) {
         {"SecurityLevel_proxy::deactivate", [&] { EXPECT_EQ(-1, SecurityLevel(obid(proj))->deactivate("r")); }},
         {"UserRoleLink_proxy::use",
          [&] { EXPECT_EQ(-1, UserRoleLink(obid(link))->use(static_cast<UserRoleLink::Use>(1))); }},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.name);
-        handler().clear();
-        size_t const before = server.orb().requests().size();
-        c.call();
-        ASSERT_EQ(std::vector<int>{ORB_MSG_NOT_AVAILABLE}, numbers());
-        EXPECT_NE(std::string::npos, std::string(messageText(0).chars()).find(c.name));
-        EXPECT_EQ(before, server.orb().requests().size());
-    }
+    });
 }
 
 // The images of each class with all its base sections in the order the

@@ -319,18 +319,33 @@ protected:
         EXPECT_NE(std::string::npos, std::string(messageText(0).chars()).find(std::string("'") + parameter + "'"))
             << messageText(0).chars();
     }
+    // A call with a nil handle for the parameter, and its label when the
+    // parameter's name alone does not tell the rows apart.
     struct Nil {
-        char const *name;
-        std::function<void()> call;
         char const *parameter;
+        std::function<void()> call;
+        char const *name = nullptr;
     };
     void runRefusedNils(std::vector<Nil> const &cases) {
         for (Nil const &c : cases)
-            expectRefusedNil(c.name, c.call, c.parameter);
+            expectRefusedNil(c.name != nullptr ? c.name : c.parameter, c.call, c.parameter);
     }
-    void runNilRefusals(std::vector<Check> const &checks) {
-        for (Check const &c : checks)
-            expectRefusedNil(c.first, c.second, c.first);
+
+    // A hand-written half without the client layer: 120071 naming it, and
+    // nothing sent, also where it took a remote method's slot (so the
+    // base's stub in that slot is not what runs).
+    void expectNotAvailable(char const *operation, std::function<void()> const &call) {
+        SCOPED_TRACE(operation);
+        handler().clear();
+        size_t const before = server.orb().requests().size();
+        call();
+        ASSERT_EQ(std::vector<int>{ORB_MSG_NOT_AVAILABLE}, numbers());
+        EXPECT_NE(std::string::npos, std::string(messageText(0).chars()).find(operation));
+        EXPECT_EQ(before, server.orb().requests().size());
+    }
+    void runNotAvailable(std::vector<Check> const &cases) {
+        for (Check const &c : cases)
+            expectNotAvailable(c.first, c.second);
     }
 
     // A stored test object and a handle on it, not loaded yet.

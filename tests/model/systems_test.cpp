@@ -618,9 +618,9 @@ TEST_F(SystemTablesTest, CallsThroughTheBases) {
         {"controlledClass through ControlledObject", [&] { ControlledObject(obid(svw))->controlledClass(); }, svw,
          "ControlledObject", 1, Bytes()},
     });
-    runHandWritten({
-        {"freeze through Version", [&] { EXPECT_EQ(-1, Version(obid(svw))->freeze("c")); }},
-        {"freeze through its own handle", [&] { EXPECT_EQ(-1, SystemVersion(obid(svw))->freeze("c")); }},
+    runNotAvailable({
+        {"SystemVersion_proxy::freeze", [&] { EXPECT_EQ(-1, Version(obid(svw))->freeze("c")); }},
+        {"SystemVersion_proxy::freeze", [&] { EXPECT_EQ(-1, SystemVersion(obid(svw))->freeze("c")); }},
     });
 }
 
@@ -715,33 +715,36 @@ TEST_F(SystemTablesTest, NilHandleParametersAreRefused) {
     auto held = obj<SystemVersion>("SystemVersion");
     SystemVersion_proxy *p = held.h._proxy();
     LinkObject::LinkStatus const st = as<LinkObject::LinkStatus>(1);
-    runNil({
-        {"version", INT, [&] { return got(f.h->match(FileVersion())); }},
-        {"workItem", INT, [&] { return got(f.h->match(WorkItem())); }},
-        {"systemVersion", LIST, [&] { return got(fs.h->process(wi.h, SystemVersion())); }},
-        {"context", LIST, [&] { return got(is.h->process(fv.h, ConfigVersion())); }},
-        {"sgv", INT, [&] { return got(s.h->removeVersion(SavedGroupVersion())); }},
-        {"file", HANDLE, [&] { return got(fl.h->find(File())); }},
-        {"item", HANDLE, [&] { return got(fl.h->find(Item(), FileType("t"))); }},
-        {"group", HANDLE, [&] { return got(gl.h->find(Group())); }},
-        {"object", HANDLE, [&] { return got(cl.h->find(CorporateGroup())); }},
-        {"object", HANDLE, [&] { return got(cl.h->find(CorporateGroupVersion())); }},
-        {"version", INT, [&] { return got(r.h->makeFixed(FileVersion())); }},
-        {"context", HANDLE, [&] { return got(sy.h->selectedVersion(ConfigVersion())); }},
-        {"savedGroup", INT, [&] { return got(sy.h->removeSavedGroup(SavedGroup())); }},
-        {"item", HANDLE, [&] { return got(sl.h->find(Item(), SystemType("st"))); }},
-        {"config", HANDLE, [&] { return got(vl.h->find(Config(), VersionNumber("1"))); }},
-        {"file", HANDLE, [&] { return got(p->findFileVersion(File())); }},
-        {"configTo", INT, [&] { return got(p->copyStub(sv.h, ConfigVersion())); }},
-        {"configVersion", HANDLE, [&] { return got(p->createFileVersion(item.h, 0, FileType("t"), as<File::FileClass>(1), ConfigVersion())); }},
-        {"version", INT, [&] { return got(p->selectStub(FileVersion(), st)); }},
-        {"refConfigVersion", HANDLE, [&] { return got(p->createFixedFileReference("n", "t", fv.h, ConfigVersion())); }},
-        {"newKeeper", INT, [&] { return got(p->moveDefinition(wi.h, cv.h, SystemVersion())); }},
-        {"version", HANDLE, [&] { return got(p->copy(CustomFileVersion())); }},
-        {"toCtx", INT, [&] { return got(p->copy(gv.h, sv.h, cv.h, ConfigVersion(), as<SystemVersion::GroupVersionCopyMode>(0))); }},
-        {"ctx", INT, [&] { return got(p->copy(sgv.h, ConfigVersion())); }},
-        {"obj", HANDLE, [&] { return got(p->copy(PropertyReference())); }},
-        {"item", HANDLE, [&] { return got(p->createItemPropRef("n", "t", vbl.h, Item())); }},
+    runRefusedNils({
+        {"version", [&] { expectFailureValue(INT, got(f.h->match(FileVersion()))); }},
+        {"workItem", [&] { expectFailureValue(INT, got(f.h->match(WorkItem()))); }},
+        {"systemVersion", [&] { expectFailureValue(LIST, got(fs.h->process(wi.h, SystemVersion()))); }},
+        {"context", [&] { expectFailureValue(LIST, got(is.h->process(fv.h, ConfigVersion()))); }},
+        {"sgv", [&] { expectFailureValue(INT, got(s.h->removeVersion(SavedGroupVersion()))); }},
+        {"file", [&] { expectFailureValue(HANDLE, got(fl.h->find(File()))); }},
+        {"item", [&] { expectFailureValue(HANDLE, got(fl.h->find(Item(), FileType("t")))); }},
+        {"group", [&] { expectFailureValue(HANDLE, got(gl.h->find(Group()))); }},
+        {"object", [&] { expectFailureValue(HANDLE, got(cl.h->find(CorporateGroup()))); }},
+        {"object", [&] { expectFailureValue(HANDLE, got(cl.h->find(CorporateGroupVersion()))); }},
+        {"version", [&] { expectFailureValue(INT, got(r.h->makeFixed(FileVersion()))); }},
+        {"context", [&] { expectFailureValue(HANDLE, got(sy.h->selectedVersion(ConfigVersion()))); }},
+        {"savedGroup", [&] { expectFailureValue(INT, got(sy.h->removeSavedGroup(SavedGroup()))); }},
+        {"item", [&] { expectFailureValue(HANDLE, got(sl.h->find(Item(), SystemType("st")))); }},
+        {"config", [&] { expectFailureValue(HANDLE, got(vl.h->find(Config(), VersionNumber("1")))); }},
+        {"file", [&] { expectFailureValue(HANDLE, got(p->findFileVersion(File()))); }},
+        {"configTo", [&] { expectFailureValue(INT, got(p->copyStub(sv.h, ConfigVersion()))); }},
+        {"configVersion",
+         [&] { expectFailureValue(HANDLE, got(p->createFileVersion(item.h, 0, FileType("t"), as<File::FileClass>(1), ConfigVersion()))); }},
+        {"version", [&] { expectFailureValue(INT, got(p->selectStub(FileVersion(), st))); }},
+        {"refConfigVersion",
+         [&] { expectFailureValue(HANDLE, got(p->createFixedFileReference("n", "t", fv.h, ConfigVersion()))); }},
+        {"newKeeper", [&] { expectFailureValue(INT, got(p->moveDefinition(wi.h, cv.h, SystemVersion()))); }},
+        {"version", [&] { expectFailureValue(HANDLE, got(p->copy(CustomFileVersion()))); }},
+        {"toCtx",
+         [&] { expectFailureValue(INT, got(p->copy(gv.h, sv.h, cv.h, ConfigVersion(), as<SystemVersion::GroupVersionCopyMode>(0)))); }},
+        {"ctx", [&] { expectFailureValue(INT, got(p->copy(sgv.h, ConfigVersion()))); }},
+        {"obj", [&] { expectFailureValue(HANDLE, got(p->copy(PropertyReference()))); }},
+        {"item", [&] { expectFailureValue(HANDLE, got(p->createItemPropRef("n", "t", vbl.h, Item()))); }},
     });
 }
 

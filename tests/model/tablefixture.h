@@ -23,7 +23,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -424,48 +423,6 @@ protected:
             RepositoryObject held(obid(w));
             image.check(obid(w));
             EXPECT_NE(ORB_proxy::LOADED, held->loadState());
-        }
-    }
-
-    // A hand-written half without the client layer: 120071 naming it, and
-    // nothing sent.
-    void expectNotAvailable(char const *operation, std::function<void()> const &call) {
-        SCOPED_TRACE(operation);
-        handler().clear();
-        size_t const before = server.orb().requests().size();
-        call();
-        ASSERT_EQ(std::vector<int>{ORB_MSG_NOT_AVAILABLE}, numbers());
-        EXPECT_NE(std::string::npos, std::string(messageText(0).chars()).find(operation));
-        EXPECT_EQ(before, server.orb().requests().size());
-    }
-    void runNotAvailable(std::vector<Check> const &cases) {
-        for (Check const &c : cases)
-            expectNotAvailable(c.first, c.second);
-    }
-
-    // Hand-written operations that took a remote method's slot: with no
-    // client layer installed they report 120071 and send nothing, so the
-    // base's stub in that slot is not what runs.
-    void runHandWritten(std::vector<Check> const &rows) {
-        for (Check const &r : rows) {
-            SCOPED_TRACE(r.first);
-            handler().clear();
-            size_t const before = server.orb().requests().size();
-            r.second();
-            EXPECT_TRUE(hasMessage(ORB_MSG_NOT_AVAILABLE));
-            EXPECT_EQ(before, server.orb().requests().size());
-        }
-    }
-
-    // A nil handle where the parameter must not be nil: 120038 naming the
-    // parameter, nothing sent, and the failure value of the result kind.
-    void runNil(std::vector<std::tuple<char const *, Kind, std::function<Got()>>> const &rows) {
-        for (auto const &r : rows) {
-            char const *parameter = std::get<0>(r);
-            SCOPED_TRACE(parameter);
-            Got g;
-            expectRefusedNil(parameter, [&] { g = std::get<2>(r)(); }, parameter);
-            expectFailureValue(std::get<1>(r), g);
         }
     }
 
