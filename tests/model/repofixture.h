@@ -15,11 +15,11 @@
 #include "orb/proxy.h"
 #include "orb/registry.h"
 #include "tests/model/kinds.h"
-#include "tests/support/loopconn.h"
-#include "tests/support/wire.h"
 #include "tests/support/handler.h"
+#include "tests/support/loopconn.h"
 #include "tests/support/repoids.h"
 #include "tests/support/repopeer.h"
+#include "tests/support/wire.h"
 #include "tests/support/xdrbytes.h"
 
 #include <cstdint>
