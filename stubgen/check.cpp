@@ -44,6 +44,7 @@ public:
                 checkTable(c);
                 checkTypes(c, scope);
                 checkMethods(c, scope);
+                checkAnswers(c, scope);
                 collectDeclarations(c, scope);
             }
         }
@@ -197,6 +198,12 @@ private:
             expected[i] = i;
         std::set<unsigned long> swapped;
         for (Swap const &s : c.swaps) {
+            // Only the remote file's table, written by hand, holds its ids
+            // out of order; a generated table follows its positions.
+            if (c.header.empty())
+                error(c.file, s.line,
+                      "swap " + std::to_string(s.a) + " " + std::to_string(s.b) + ": class " + c.name +
+                          " is generated; only a table written by hand (header) trades ids");
             if (s.a >= n || s.b >= n) {
                 error(c.file, s.line,
                       "swap " + std::to_string(s.a) + " " + std::to_string(s.b) + ": the table has " +
@@ -319,6 +326,35 @@ private:
                               "one-way method \"" + m.signature + "\" has the out parameter " +
                                   (p.name.empty() ? p.type.text : p.name) + ", but no reply is read");
             }
+        }
+    }
+
+    // A member that answers a cached attribute is that attribute's accessor
+    // in another slot: the class's own attribute, by value, of its type.
+    void checkAnswers(ClassDesc const &c, TypeScope const &scope) {
+        for (Member const &m : c.members) {
+            if (m.answers.empty())
+                continue;
+            std::string const what = "member " + m.declaration + " attr=" + m.answers;
+            if (!isModelClass(c)) {
+                error(c.file, m.line, what + ": only the model pattern caches attributes");
+                continue;
+            }
+            Attr const *attr = nullptr;
+            for (Attr const &a : c.attrs)
+                if (accessorName(a) == m.answers)
+                    attr = &a;
+            if (attr == nullptr) {
+                error(c.file, m.line, what + ": " + c.name + " caches no attribute " + m.answers);
+                continue;
+            }
+            if (!m.params.empty() || m.isConst || m.plain)
+                error(c.file, m.line, what + ": an attribute is answered by a member without parameters, const or plain");
+            else if (m.result.isRef || m.result.isPointer || m.result.isConst ||
+                     scope.canonical(m.result) != scope.canonical(attr->type))
+                error(c.file, m.line,
+                      what + ": the result is the attribute's type by value, " + attr->type.text + " (line " +
+                          std::to_string(attr->line) + ")");
         }
     }
 

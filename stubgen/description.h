@@ -66,7 +66,9 @@ struct Method {
 };
 
 // A member written by hand: declared in the proxy, defined elsewhere. Its
-// place among the methods is its place in the proxy's virtual table.
+// place among the methods is its place in the proxy's virtual table. One
+// that `answers` a cached attribute is no hand's work: the proxy answers
+// that attribute, loading first, in the member's slot.
 struct Member {
     int line = 0;
     int order = 0;
@@ -77,6 +79,7 @@ struct Member {
     bool isConst = false;
     bool plain = false;  // not a virtual operation (model classes)
     bool replaces = false;
+    std::string answers;  // attr=: the attribute the generated member answers
     std::string replacedFrom;
 };
 

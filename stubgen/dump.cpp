@@ -47,6 +47,8 @@ void method(Method const &m, std::size_t position, std::ostream &out) {
 
 void member(Member const &m, std::ostream &out) {
     out << "  member " << quoted(m.declaration);
+    if (!m.answers.empty())
+        out << " attr=" << m.answers;
     if (m.replaces)
         out << " replaces " << m.replacedFrom;
     out << '\n';

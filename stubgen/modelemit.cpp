@@ -366,6 +366,7 @@ private:
         }
         std::string clientOps;
         std::string members;
+        int byHand = 0;
         for (Member const &m : c.members) {
             use(c, m.line, m.result, scope);
             for (Param const &p : m.params)
@@ -375,6 +376,16 @@ private:
             std::string konst = m.isConst ? " const" : "";
             std::string decl = result + (result.back() == '&' || result.back() == '*' ? "" : " ") + m.name + "(" +
                                params + ")" + konst;
+            if (!m.answers.empty()) {
+                operations[m.order] = "    // The cached " + m.answers + ", loaded first when the proxy is not.\n" +
+                                      (m.replaces && baseSlotVirtual(m.replacedFrom, m.name)
+                                           ? "    " + decl + " override;\n"
+                                           : "    " + decl + ";\n");
+                members += fill(model::ACCESSOR, {{"name", c.name}, {"result", result + " "}, {"accessor", m.name},
+                                                  {"field", m.answers + "_"}});
+                continue;
+            }
+            ++byHand;
             operations[m.order] = "    // Written by hand in the client layer, which installs it.\n" +
                                   (m.replaces && baseSlotVirtual(m.replacedFrom, m.name)
                                        ? "    " + decl + " override;\n"
@@ -405,7 +416,7 @@ private:
         for (auto const &o : operations)
             ops += o.second;
         std::string client;
-        if (!c.members.empty()) {
+        if (byHand != 0) {
             headerBody_ += fill(model::CLIENT, {{"name", c.name}, {"operations", clientOps}});
             client = "\n    // The client layer's operations; null uninstalls them.\n    static void _installClient(" +
                      c.name + "_client *client);\n";
@@ -429,7 +440,7 @@ private:
                                                 {"clearbases", clearBases}});
         sourceBody_ += accessorBodies;
         sourceBody_ += stubs;
-        if (!c.members.empty())
+        if (byHand != 0)
             sourceBody_ += fill(model::CLIENT_BODY, {{"name", c.name}, {"var", var}});
         sourceBody_ += members;
     }

@@ -78,6 +78,12 @@ TEST(StubgenChecks, FaultsAreReportedAtTheirLine) {
         {"a swap line over a straight table",
          "class C\nswap 1 2\nmethod 0 _packObject()\nmethod 1 int f()\nmethod 2 int g()\n", nullptr,
          "x.cls:4: index 1 is not the entry's position 1, whose id the swap at line 2 makes 2"},
+        {"a swap in a generated table",
+         "class C\nswap 1 2\nmethod 0 _packObject()\nmethod 2 int f()\nmethod 1 int g()\n", nullptr,
+         "x.cls:2: swap 1 2: class C is generated; only a table written by hand (header) trades ids"},
+        {"a swap in a generated service table",
+         "class C\npattern service\nswap 1 2\nmethod 0 _packObject()\nmethod 2 int f()\nmethod 1 int g()\n",
+         nullptr, "x.cls:3: swap 1 2: class C is generated"},
         {"a swap beyond the table", "class C\nswap 1 5\nmethod 0 _packObject()\nmethod 1 int f()\n", nullptr,
          "x.cls:2: swap 1 5: the table has 2 entries"},
         {"a swap of index 0", "class C\nswap 0 1\nmethod 0 _packObject()\nmethod 1 int f()\n", nullptr,
@@ -240,8 +246,9 @@ TEST(StubgenChecks, SoundDescriptionsPass) {
         char const *text;
         char const *base;
     } cases[] = {
-        {"swapped ids, said so",
-         "class RemoteFile\ntype FileTransferMode = int\ntype openType = char const *\nswap 1 2\n"
+        {"swapped ids, said so, in the table written by hand",
+         "class RemoteFile\npattern service\nheader orb/remotefile.h\ntype FileTransferMode = int\n"
+         "type openType = char const *\nswap 1 2\n"
          "method 0 _packObject()\n"
          "method 2 int downLoad(PathName, FileTransferMode, openType) hand\n"
          "method 1 int upLoad(PathName, FileTransferMode, openType) hand\n"
