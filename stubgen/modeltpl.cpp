@@ -42,6 +42,11 @@ public:
 };
 )";
 
+char const FORWARD[] = "class @name@_proxy;\n";
+
+char const NESTED[] = R"(    // The class's own types.
+@types@)";
+
 char const MODEL_TOP[] = R"(// Generated from the model's descriptions; edit those files.
 #pragma once
 
@@ -251,24 +256,6 @@ template class ORB_Sequence<@name@>;
 template ORB_ostream &operator<<(ORB_ostream &, ORB_Sequence<@name@> const &);
 template ORB_istream &operator>>(ORB_istream &, ORB_Sequence<@name@> &);
 )";
-
-ValueHeader const VALUE_HEADERS[] = {
-    {"String", "base/string.h"},
-    {"OBID", "orb/obid.h"},
-    {"PathName", "base/pathname.h orb/typestream.h"},
-    {"Location", "base/pathname.h orb/typestream.h"},
-    {"Date", "base/date.h orb/typestream.h"},
-    {"VersionNumber", "base/versionnum.h orb/typestream.h"},
-    {"ORB_Sequence", "orb/sequence.h"},
-    {"ORB_object", "orb/object.h"},
-    // The wire records of the model, written by hand.
-    {"PIProperty", "model/base/records.h"},
-    {"PIPropItemRef", "model/base/records.h"},
-    {"ItemDelta", "model/base/records.h"},
-    {"ItemChange", "model/base/records.h"},
-    {"FileChange", "model/base/records.h"},
-};
-int const VALUE_HEADER_COUNT = sizeof VALUE_HEADERS / sizeof VALUE_HEADERS[0];
 
 }  // namespace model
 }  // namespace stubgen

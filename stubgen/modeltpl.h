@@ -1,9 +1,7 @@
 #pragma once
 
-#include "stubgen/emitutil.h"
-
 // The text of the repository model's class pattern, as raw strings with
-// @name@ slots (stubgen/slots.h); the model walk (modelemit.cpp) fills
+// @name@ slots (stubgen/slots.h); the model walk (modelwalk.cpp) fills
 // them. A run writes one handles header for all its classes (handles name
 // each other in cycles, so they need no proxy), and per description the
 // proxies with their stubs, and the argument classes where the class has
@@ -14,6 +12,8 @@ namespace model {
 
 extern char const HANDLES_TOP[];    // @includes@ @forward@ @typedefs@
 extern char const HANDLE[];         // @name@ @nested@
+extern char const FORWARD[];        // @name@
+extern char const NESTED[];         // @types@
 extern char const MODEL_TOP[];      // @includes@
 extern char const HEADER_TOP[];     // @file@ @includes@
 extern char const CLIENT[];         // @name@ @operations@
@@ -31,12 +31,6 @@ extern char const MEMBER_VOID[];    // @name@ @member@ @params@ @const@ @var@ @a
 extern char const REGISTRATION[];   // @name@
 extern char const ARG_HEADER[];     // @file@ @handles@ @name@
 extern char const ARG_SOURCE[];     // @file@ @self@ @classheader@ @name@
-
-// The headers that declare the value types of the model's signatures and
-// attributes (with their stream forms).
-using stubgen::ValueHeader;
-extern ValueHeader const VALUE_HEADERS[];
-extern int const VALUE_HEADER_COUNT;
 
 }  // namespace model
 }  // namespace stubgen

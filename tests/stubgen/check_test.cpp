@@ -256,9 +256,11 @@ TEST(StubgenChecks, SoundDescriptionsPass) {
          "member int upLoad(PathName const & path, FileTransferMode mode, openType type)\n",
          nullptr},
         {"an enumeration is a type of its own",
-         "enum Kind\nclass D : Base\nmethod 0 _packObject()\nmethod 1 int f(Kind k)\n", BASE},
+         "enum Kind\nclass B\nmethod 0 _packObject()\nmethod 1 int f(int id)\n"
+         "class D : B\nmethod 0 _packObject()\nmethod 1 int f(Kind k)\n",
+         nullptr},
         {"republished, said so",
-         "class D : Base\nmethod 0 _packObject()\nmethod 1 int shutdown() replaces\n"
+         "class D : Base\npattern service\nmethod 0 _packObject()\nmethod 1 int shutdown() replaces\n"
          "method 2 int f(implemId_t id) replaces\nmember int hand(int x) replaces\n",
          BASE},
         {"overloads by type", "class C\nmethod 0 _packObject()\nmethod 1 int f(int a)\nmethod 2 int f(String const & a)\n",

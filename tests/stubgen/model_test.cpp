@@ -125,7 +125,7 @@ TEST(StubgenModelChecks, AccessorsAndArgumentFiles) {
         {"a member answering its class's attribute", "class C\nattr int count\nmethod 0 _packObject()\n"
                                                      "member int total()  attr=count\n",
          nullptr},
-        {"a service handle needs none", "class S\npattern service\nmethod 0 _packObject()\n"
+        {"a service handle needs none", "class S\npattern service\nheader orb/s.h\nmethod 0 _packObject()\n"
                                         "class C\nmethod 0 _packObject()\nmethod 1 S s()\n",
          nullptr},
     };

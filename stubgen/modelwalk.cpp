@@ -1,11 +1,11 @@
-#include "stubgen/modelemit.h"
+#include "stubgen/modelwalk.h"
 
 #include <set>
 
-#include "stubgen/diagnostics.h"
 #include "stubgen/emitutil.h"
+#include "stubgen/headers.h"
+#include "stubgen/index.h"
 #include "stubgen/modeltpl.h"
-#include "stubgen/slots.h"
 #include "stubgen/types.h"
 #include "stubgen/typetext.h"
 
@@ -16,101 +16,61 @@ std::string join(std::string const &folder, std::string const &name) {
     return folder.empty() ? name : folder + "/" + name;
 }
 
-ValueHeader const *valueHeader(std::string const &base) {
-    return findValueHeader(model::VALUE_HEADERS, model::VALUE_HEADER_COUNT, base);
-}
+bool isModelClass(ClassDesc const &c) { return RunIndex::isModelClass(c); }
 
-bool isModelClass(ClassDesc const &c) { return c.pattern == Pattern::MODEL && c.header.empty(); }
-
-// What the model pattern knows of the whole run: every class, the file of
-// each, and the types each class may use.
-class RunIndex {
+// Where the model pattern puts each class's files, and how the generated
+// code includes them.
+class Layout {
 public:
-    RunIndex(std::vector<Description> const &run, std::string const &prefix) : run_(run), prefix_(prefix) {
-        for (Description const &d : run)
-            for (ClassDesc const &c : d.classes) {
-                classes_[c.name] = &c;
-                fileOf_[c.name] = &d;
-                scope_.addClass(c.name);
-            }
-        for (Description const &d : run)
-            for (TypeDecl const &t : d.types)
-                if (t.kind == TypeDecl::ENUM)
-                    enums_.insert(t.name);
-    }
+    Layout(RunIndex const &index, std::string const &prefix) : index_(index), prefix_(prefix) {}
 
-    ClassDesc const *find(std::string const &name) const {
-        auto it = classes_.find(name);
-        return it == classes_.end() ? nullptr : it->second;
-    }
-    Description const &fileOf(ClassDesc const &c) const { return *fileOf_.at(c.name); }
+    RunIndex const &index() const { return index_; }
     std::string includeOf(Description const &d) const { return d.include.empty() ? prefix_ : d.include; }
     std::string headerOf(ClassDesc const &c) const {
         if (!c.header.empty())
             return c.header;
-        Description const &d = fileOf(c);
+        Description const &d = index_.fileOf(c);
         return join(includeOf(d), stemOf(d.file) + ".h");
     }
-    std::string argHeaderOf(ClassDesc const &c) const { return join(includeOf(fileOf(c)), c.argFile + ".h"); }
+    std::string argHeaderOf(ClassDesc const &c) const { return join(includeOf(index_.fileOf(c)), c.argFile + ".h"); }
     std::string handles() const { return join(prefix_, "handles.h"); }
-    bool isEnum(std::string const &name) const { return enums_.count(name) != 0; }
-
-    // The types a class may use, as the checks know them.
-    void scopeFor(ClassDesc const &c, TypeScope &scope) const {
-        std::vector<Description const *> files;
-        for (ClassDesc const *a : ancestorsOf(c, [this](std::string const &name) { return find(name); }))
-            files.push_back(&fileOf(*a));
-        declareClassTypes(fileOf(c), files, run_, scope);
-    }
-
-    TypeScope const &runScope() const { return scope_; }
 
 private:
-    std::vector<Description> const &run_;
+    RunIndex const &index_;
     std::string prefix_;
-    std::map<std::string, ClassDesc const *> classes_;   // borrowed
-    std::map<std::string, Description const *> fileOf_;  // borrowed
-    std::set<std::string> enums_;
-    TypeScope scope_;
 };
 
 // The walk of the model pattern over one description.
 class ModelWalk {
 public:
-    ModelWalk(Description const &d, RunIndex const &index, Diagnostics &diag) : d_(d), index_(index), diag_(diag) {}
+    ModelWalk(Description const &d, Layout const &layout)
+        : d_(d), layout_(layout), index_(layout.index()) {}
 
-    bool generate(std::map<std::string, std::string> &files) {
-        int before = diag_.count();
+    void generate(Files &files) {
         std::string stem = stemOf(d_.file);
         std::string file = nameOf(d_.file);
-        headerIncludes_.insert(index_.handles());
+        headerIncludes_.insert(layout_.handles());
         headerIncludes_.insert("orb/stub.h");
         sourceIncludes_.insert("orb/classdesc.h");
         sourceIncludes_.insert("orb/object.h");
         for (ClassDesc const &c : d_.classes) {
             if (!c.header.empty())
                 continue;  // written by hand: only a base
-            if (c.pattern != Pattern::MODEL) {
-                error(c.file, c.line, "class " + c.name + ": a description of the model holds model classes only");
-                continue;
-            }
             walk(c);
             if (!c.argFile.empty()) {
-                std::string self = join(index_.includeOf(d_), c.argFile + ".h");
+                std::string self = join(layout_.includeOf(d_), c.argFile + ".h");
                 Slots slots = {{"file", file},
-                               {"handles", index_.handles()},
+                               {"handles", layout_.handles()},
                                {"name", c.name},
                                {"self", self},
-                               {"classheader", index_.headerOf(c)}};
+                               {"classheader", layout_.headerOf(c)}};
                 files[join(d_.folder, c.argFile + ".h")] = fill(model::ARG_HEADER, slots);
                 files[join(d_.folder, c.argFile + ".cpp")] = fill(model::ARG_SOURCE, slots);
             }
         }
-        if (diag_.count() != before)
-            return false;
         if (headerBody_.empty())
-            return true;  // a description of classes written by hand
-        std::string self = join(index_.includeOf(d_), stem + ".h");
+            return;  // a description of classes written by hand
+        std::string self = join(layout_.includeOf(d_), stem + ".h");
         for (std::string const &h : headerIncludes_)
             sourceIncludes_.erase(h);
         sourceIncludes_.erase(self);
@@ -119,44 +79,15 @@ public:
         files[join(d_.folder, stem + ".cpp")] =
             fill(model::SOURCE_TOP, {{"file", file}, {"self", self}, {"includes", includeLines(sourceIncludes_)}}) +
             sourceBody_;
-        return true;
     }
 
 private:
-    void error(std::string const &file, int line, std::string const &message) { diag_.error(file, line, message); }
 
-    // Notes the header a type used in the proxy's declarations needs: a
-    // handle is in the handles header, a value type in the ORB's or the
-    // model's own, a typedef of a description in the handles header of
-    // its run.
-    void use(ClassDesc const &c, int line, TypeRef const &type, TypeScope const &scope, int depth = 0) {
-        for (TypeRef const &a : type.args)
-            use(c, line, a, scope, depth);
-        std::string const &base = type.base;
-        Kind kind;
-        std::string unknown;
-        if (!scope.lookup(bare(type), kind, unknown)) {
-            error(c.file, line, "type " + unknown + ": not known to the class");
-            return;
-        }
-        if (index_.find(base) != nullptr || base.find("::") != std::string::npos || index_.isEnum(base))
-            return;
-        if (ValueHeader const *v = valueHeader(base)) {
-            addHeaders(headerIncludes_, v->headers);
-            return;
-        }
-        std::string canon = scope.canonical(bare(type));
-        if (canon == spell(bare(type)) || depth > 8) {
-            // Scalars stand alone; any other value type needs a header.
-            if (kind == Kind::INT || kind == Kind::SCALAR || kind == Kind::VOID)
-                return;
-            error(c.file, line, "type " + base + ": no header of the ORB or the model declares it");
-            return;
-        }
-        TypeRef target;
-        std::string why;
-        if (parseType(canon, target, why))
-            use(c, line, target, scope, depth + 1);
+    // Notes the header a type used in the proxy's declarations needs; the
+    // checks asked the same of every type, so nothing fails here.
+    void use(ClassDesc const &c, int line, TypeRef const &type, TypeScope const &scope) {
+        Fault ignored;
+        modelNeeds(c, line, type, index_, scope, Handles::OF_THE_RUN, headerIncludes_, ignored);
     }
 
     // The argument object of a parameter or a result, over its value.
@@ -169,7 +100,7 @@ private:
         ClassDesc const *cls = v.args.empty() ? index_.find(v.base) : nullptr;
         if (cls != nullptr && !v.isPointer) {
             bool own = isModelClass(*cls) && !cls->argFile.empty();
-            sourceIncludes_.insert(own ? index_.argHeaderOf(*cls) : index_.headerOf(*cls));
+            sourceIncludes_.insert(own ? layout_.argHeaderOf(*cls) : layout_.headerOf(*cls));
             std::string klass = own ? "ORB_" + cls->name + "Arg" : "ORB_ObjArg<" + cls->name + ">";
             if (mode == "2")
                 arg = klass + "(2)";
@@ -181,7 +112,7 @@ private:
             ClassDesc const *elem = e.args.empty() ? index_.find(e.base) : nullptr;
             std::string ecanon = scope.canonical(bare(e));
             if (elem != nullptr && isModelClass(*elem) && !elem->argFile.empty()) {
-                sourceIncludes_.insert(index_.argHeaderOf(*elem));
+                sourceIncludes_.insert(layout_.argHeaderOf(*elem));
                 arg = "ORB_" + elem->name + "SeqArg(" + mode + ")";
             } else if (ecanon == "String") {
                 arg = "ORB_StringSeqArg(" + mode + ")";
@@ -202,24 +133,6 @@ private:
         return "ORB_over(" + arg + ", " + value + ")";
     }
 
-    // What a failed call or a missing operation returns, by result kind
-    // unless fail= says.
-    std::string failValue(TypeRef const &type, std::string const &given, TypeScope const &scope) {
-        std::string local = valueType(type);
-        if (!given.empty())
-            return given;
-        if (type.isPointer)
-            return "nullptr";
-        Kind kind = Kind::VALUE;
-        std::string unknown;
-        scope.lookup(bare(type), kind, unknown);
-        if (kind == Kind::INT)
-            return index_.isEnum(type.base) ? "static_cast<" + local + ">(-1)" : "-1";
-        if (kind == Kind::SCALAR)
-            return "static_cast<" + local + ">(0)";
-        return local + "()";
-    }
-
     // Whether the slot a declaration republishes is virtual in the base
     // that declares it (every member is).
     bool baseSlotVirtual(std::string const &owner, std::string const &name) const {
@@ -238,8 +151,7 @@ private:
     }
 
     void walk(ClassDesc const &c) {
-        TypeScope scope(&index_.runScope());
-        index_.scopeFor(c, scope);
+        TypeScope const &scope = index_.scopeOf(c);
         // The descriptor and its table are file-local; "the" keeps them apart from
         // accessors, which are lowerCamel too (an attribute fileClass).
         std::string var = "the" + c.name;
@@ -258,15 +170,9 @@ private:
             ClassDesc const *base = index_.find(b.name);
             if (base == nullptr)
                 continue;  // the checks said so
-            if (base->pattern != Pattern::MODEL && base->header.empty()) {
-                error(c.file, b.line,
-                      "class " + c.name + ": base " + b.name + " is a service class; a model class derives from model "
-                                                              "classes and classes written by hand");
-                continue;
-            }
             std::string proxy = b.name + "_proxy";
             bases += std::string(bases.empty() ? "" : ", ") + (b.isVirtual ? "public virtual " : "public ") + proxy;
-            headerIncludes_.insert(index_.headerOf(*base));
+            headerIncludes_.insert(layout_.headerOf(*base));
             castParts.push_back(proxy + "::_castTo(t)");
             if (b.isVirtual)
                 unpack += "    if (ORB_firstVisit(in, static_cast<" + proxy + " *>(this)))\n        " + proxy +
@@ -278,14 +184,11 @@ private:
         std::string cast;
         if (castParts.size() == 1) {
             cast = castParts[0];
-        } else if (castParts.size() <= 4) {
+        } else {  // at most four, as the checks hold it
             cast = "RTTI::_selectCast(t";
             for (std::string const &p : castParts)
                 cast += ", " + p;
             cast += ")";
-        } else {
-            error(c.file, c.line, "class " + c.name + ": a proxy asks at most four bases for its casts");
-            return;
         }
 
         // Cached attributes: fields, accessors, unpacking, clearing.
@@ -361,7 +264,7 @@ private:
                 list += (i ? ",\n                    " : "") + makers[i];
             slots["makers"] = list;
             slots["local"] = local;
-            slots["fail"] = failValue(m.result, m.fail, scope);
+            slots["fail"] = m.failValue;
             stubs += fill(model::STUB_RESULT, slots);
         }
         std::string clientOps;
@@ -408,7 +311,7 @@ private:
                 slots["fail"] = "    static " + spell(v) + (m.result.isConst ? " const" : "") +
                                 " none{};  // a missing operation's answer\n    return none;\n";
             } else {
-                slots["fail"] = "    return " + failValue(m.result, "", scope) + ";\n";
+                slots["fail"] = "    return " + m.failValue + ";\n";
             }
             members += fill(model::MEMBER_RESULT, slots);
         }
@@ -446,8 +349,8 @@ private:
     }
 
     Description const &d_;
+    Layout const &layout_;
     RunIndex const &index_;
-    Diagnostics &diag_;
     std::set<std::string> headerIncludes_;
     std::set<std::string> sourceIncludes_;
     std::string headerBody_;
@@ -456,102 +359,60 @@ private:
 
 }  // namespace
 
-bool isModel(Description const &description) {
-    for (ClassDesc const &c : description.classes)
-        if (c.pattern == Pattern::MODEL)
-            return true;
-    return false;
+void walkModel(Description const &description, RunIndex const &index, std::string const &prefix, Files &files) {
+    Layout const layout(index, prefix);
+    ModelWalk(description, layout).generate(files);
 }
 
-bool generateModel(Description const &description, std::vector<Description> const &run, std::string const &prefix,
-                   std::map<std::string, std::string> &files, Diagnostics &diag) {
-    RunIndex index(run, prefix);
-    ModelWalk walk(description, index, diag);
-    return walk.generate(files);
-}
-
-bool generateModelRun(std::vector<Description> const &run, std::string const &prefix,
-                      std::map<std::string, std::string> &files, Diagnostics &diag) {
-    int before = diag.count();
-    RunIndex index(run, prefix);
+void walkModelRun(RunIndex const &index, std::string const &prefix, Files &files) {
+    Layout const layout(index, prefix);
     std::set<std::string> includes = {"orb/stub.h", "orb/obid.h", "base/string.h"};
     std::string forward;
     std::string handles;
-    std::map<std::string, std::pair<std::string, std::string>> typedefs;  // name: text, first file
+    std::map<std::string, std::string> typedefs;  // name: its line, as the first file declares it
     std::set<std::string> all;
     bool any = false;
-    for (Description const &d : run) {
-        if (!d.primary || !isModel(d))
+    for (Description const &d : index.run()) {
+        if (!d.primary || !RunIndex::isModel(d))
             continue;
         for (TypeDecl const &t : d.types) {
-            if (t.kind == TypeDecl::HANDLE || t.name.find("::") != std::string::npos)
-                continue;
-            std::string text;
-            if (t.kind == TypeDecl::ENUM) {
-                text = "enum " + t.name + " : " + (t.wire.empty() ? "int" : t.wire) + " {};\n";
-            } else if (!t.wire.empty()) {
-                text = "typedef " + t.wire + " " + t.name + ";\n";
+            if (t.kind == TypeDecl::HANDLE || t.name.find("::") != std::string::npos ||
+                (t.kind == TypeDecl::VALUE && t.wire.empty()))
+                continue;  // a handle, a nested type, or a value type of a header
+            if (t.kind == TypeDecl::VALUE) {
                 TypeRef wire;
                 std::string why;
                 if (parseType(t.wire, wire, why))
-                    if (ValueHeader const *v = valueHeader(wire.base))
+                    if (ValueHeader const *v = modelValueHeader(wire.base))
                         addHeaders(includes, v->headers);
-            } else {
-                if (valueHeader(t.name) == nullptr)
-                    diag.error(d.file, t.line,
-                               "type " + t.name + ": no header of the ORB or the model declares it; give it as a "
-                                                  "typedef (type " + t.name + " = TYPE)");
-                continue;
             }
-            auto ins = typedefs.insert({t.name, {text, nameOf(d.file)}});
-            if (!ins.second && ins.first->second.first != text)
-                diag.error(d.file, t.line,
-                           "type " + t.name + " is declared otherwise in " + ins.first->second.second);
+            typedefs.insert({t.name, handlesLine(t)});
         }
         for (ClassDesc const &c : d.classes) {
             if (!isModelClass(c))
                 continue;
             any = true;
-            forward += "class " + c.name + "_proxy;\n";
+            forward += fill(model::FORWARD, {{"name", c.name}});
             std::string nested;
-            std::string inner = c.name + "::";
-            for (TypeDecl const &t : d.types) {
-                if (t.name.compare(0, inner.size(), inner) != 0)
-                    continue;
-                std::string n = t.name.substr(inner.size());
-                if (t.kind == TypeDecl::ENUM) {
-                    nested += "    enum " + n + " : " + (t.wire.empty() ? "int" : t.wire) + " {};\n";
-                } else if (t.kind == TypeDecl::VALUE && !t.wire.empty()) {
-                    nested += "    typedef " + t.wire + " " + n + ";\n";
-                } else {
-                    diag.error(d.file, t.line,
-                               "type " + t.name + ": a type inside the handle is a typedef (type " + t.name +
-                                   " = TYPE) or an enumeration");
-                }
-            }
-            if (!nested.empty())
-                nested = "    // The class's own types.\n" + nested;
-            handles += fill(model::HANDLE, {{"name", c.name}, {"nested", nested}});
-            all.insert(index.headerOf(c));
+            for (TypeDecl const &t : nestedTypes(d, c))
+                nested += "    " + declarationLine(t, t.name.substr(c.name.size() + 2));
+            handles += fill(model::HANDLE, {{"name", c.name},
+                                            {"nested", nested.empty() ? "" : fill(model::NESTED, {{"types", nested}})}});
+            all.insert(layout.headerOf(c));
             if (!c.argFile.empty())
-                all.insert(index.argHeaderOf(c));
+                all.insert(layout.argHeaderOf(c));
         }
     }
-    if (diag.count() != before)
-        return false;
     if (!any)
-        return true;
+        return;
     std::string text;
     for (auto const &t : typedefs)
-        text += t.second.first;
-    if (!text.empty())
-        text = "\n" + text;
+        text += t.second;
     files["handles.h"] = fill(model::HANDLES_TOP, {{"includes", includeLines(includes)},
                                                    {"forward", forward},
-                                                   {"typedefs", text}}) +
+                                                   {"typedefs", text.empty() ? "" : "\n" + text}}) +
                          handles;
     files["model.h"] = fill(model::MODEL_TOP, {{"includes", includeLines(all)}});
-    return true;
 }
 
 }  // namespace stubgen
