@@ -36,7 +36,8 @@ public:
     void check() {
         for (ClassDesc const *c : index_.duplicates()) {
             ClassDesc const *first = index_.find(c->name);
-            error(c->file, c->line, "class " + c->name + " is described twice (first at " + at(first->file, first->line) + ")");
+            error(c->file, c->line,
+                  "class " + c->name + " is described twice (first at " + at(first->file, first->line) + ")");
         }
         checkDeclarations();
         for (Description &d : run_)
@@ -337,7 +338,8 @@ private:
                 continue;
             }
             if (!m.params.empty() || m.isConst || m.plain)
-                error(c.file, m.line, what + ": an attribute is answered by a member without parameters, const or plain");
+                error(c.file, m.line,
+                      what + ": an attribute is answered by a member without parameters, const or plain");
             else if (m.result.isRef || m.result.isPointer || m.result.isConst ||
                      scope.canonical(m.result) != scope.canonical(attr->type))
                 error(c.file, m.line,

@@ -28,7 +28,8 @@ void method(Method const &m, std::size_t position, std::ostream &out) {
     if (m.hasResult) {
         out << " -> " << m.result.text;
         if (m.resultKind != Kind::VOID)
-            out << " kind=" << kindName(m.resultKind) << " fail=" << (m.fail.empty() ? defaultFail(m.resultKind) : m.fail);
+            out << " kind=" << kindName(m.resultKind)
+                << " fail=" << (m.fail.empty() ? defaultFail(m.resultKind) : m.fail);
     }
     if (m.cppName != m.name)
         out << " cpp=" << m.cppName;

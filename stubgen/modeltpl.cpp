@@ -206,6 +206,67 @@ void @name@_proxy::@member@(@params@)@const@ {
 }
 )";
 
+// The pieces of a proxy: its bases and how it asks, unpacks and clears
+// them; each cached attribute's field, accessor, read and clearing; each
+// operation's declaration.
+char const ROOT_BASES[] = "public virtual RTTI, public virtual RefCounted, public virtual ORB_proxy";
+char const ORB_BASE[] = "public virtual ORB_proxy";
+char const BASE[] = "public @proxy@";
+char const VIRTUAL_BASE[] = "public virtual @proxy@";
+char const CAST_BASE[] = "@proxy@::_castTo(t)";
+char const SELECT_CAST[] = "RTTI::_selectCast(t@parts@)";
+char const UNPACK_ROOT[] = "    ORB_unpackBase(*this, in);\n";
+char const UNPACK_BASE[] = "    @proxy@::_unpackObject(in);\n";
+char const UNPACK_VIRTUAL_BASE[] = R"(    if (ORB_firstVisit(in, static_cast<@proxy@ *>(this)))
+        @proxy@::_unpackObject(in);
+)";
+char const CLEAR_BASE[] = "    @proxy@::_clearCache();\n";
+
+char const FIELD[] = "    @type@ @field@{};\n";
+char const ACCESSOR_DECL[] = "    @result@@accessor@();\n";
+char const ACCESSORS[] = R"(
+    // The cached attributes, loaded first when the proxy is not.
+@accessors@)";
+char const READ[] = "    in >> @field@;\n";
+char const READ_ENUM[] = R"(    {
+        long wire = 0;  // stored only when it was read whole
+        in >> wire;
+        if (in.good())
+            @field@ = static_cast<@type@>(wire);
+    }
+)";
+char const CLEAR[] = "    @field@ = decltype(@field@)();\n";
+
+char const REPUBLISHED[] = R"(    // Republished: @from@'s slot, this class's name and index.
+    @decl@ override;
+)";
+char const VIRTUAL[] = "    virtual @decl@;\n";
+char const PLAIN[] = "    @decl@;\n";
+char const ANSWER[] = R"(    // The cached @attr@, loaded first when the proxy is not.
+    @decl@;
+)";
+char const ANSWER_OVERRIDE[] = R"(    // The cached @attr@, loaded first when the proxy is not.
+    @decl@ override;
+)";
+char const BY_HAND[] = R"(    // Written by hand in the client layer, which installs it.
+    virtual @decl@;
+)";
+char const BY_HAND_PLAIN[] = R"(    // Written by hand in the client layer, which installs it.
+    @decl@;
+)";
+char const BY_HAND_OVERRIDE[] = R"(    // Written by hand in the client layer, which installs it.
+    @decl@ override;
+)";
+char const CLIENT_OPERATION[] = "    virtual @result@@member@(@name@_proxy@const@ &self@params@) = 0;\n";
+char const INSTALL_CLIENT[] = R"(
+    // The client layer's operations; null uninstalls them.
+    static void _installClient(@name@_client *client);
+)";
+char const ANSWER_FAIL[] = "    return @fail@;\n";
+char const ANSWER_NONE[] = R"(    static @type@ none{};  // a missing operation's answer
+    return none;
+)";
+
 // Registered before main, so that a program that links the model turns
 // identities of the class into its proxies without naming it.
 char const REGISTRATION[] = R"(

@@ -32,5 +32,35 @@ extern char const REGISTRATION[];   // @name@
 extern char const ARG_HEADER[];     // @file@ @handles@ @name@
 extern char const ARG_SOURCE[];     // @file@ @self@ @classheader@ @name@
 
+// The pieces of a proxy, each a line or two.
+extern char const ROOT_BASES[];           // no slot
+extern char const ORB_BASE[];             // no slot
+extern char const BASE[];                 // @proxy@
+extern char const VIRTUAL_BASE[];         // @proxy@
+extern char const CAST_BASE[];            // @proxy@
+extern char const SELECT_CAST[];          // @parts@: ", " before each base's cast
+extern char const UNPACK_ROOT[];          // no slot
+extern char const UNPACK_BASE[];          // @proxy@
+extern char const UNPACK_VIRTUAL_BASE[];  // @proxy@
+extern char const CLEAR_BASE[];           // @proxy@
+extern char const FIELD[];                // @type@ @field@
+extern char const ACCESSOR_DECL[];        // @result@ @accessor@
+extern char const ACCESSORS[];            // @accessors@
+extern char const READ[];                 // @field@
+extern char const READ_ENUM[];            // @field@ @type@
+extern char const CLEAR[];                // @field@
+extern char const REPUBLISHED[];          // @from@ @decl@
+extern char const VIRTUAL[];              // @decl@
+extern char const PLAIN[];                // @decl@
+extern char const ANSWER[];               // @attr@ @decl@: a member answering a cached attribute
+extern char const ANSWER_OVERRIDE[];      // @attr@ @decl@
+extern char const BY_HAND[];              // @decl@: a member written by hand
+extern char const BY_HAND_PLAIN[];        // @decl@
+extern char const BY_HAND_OVERRIDE[];     // @decl@
+extern char const CLIENT_OPERATION[];     // @result@ @member@ @name@ @const@ @params@
+extern char const INSTALL_CLIENT[];       // @name@
+extern char const ANSWER_FAIL[];          // @fail@: a member's answer without the client layer
+extern char const ANSWER_NONE[];          // @type@: the same for a result by reference
+
 }  // namespace model
 }  // namespace stubgen

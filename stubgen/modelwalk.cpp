@@ -160,35 +160,30 @@ private:
         std::string unpack;
         std::string clearBases;
         if (c.bases.empty() || c.directOrbProxy) {
-            bases = c.bases.empty() ? "public virtual RTTI, public virtual RefCounted, public virtual ORB_proxy"
-                                    : "public virtual ORB_proxy";
-            castParts.push_back("ORB_proxy::_castTo(t)");
-            unpack += "    ORB_unpackBase(*this, in);\n";
-            clearBases += "    ORB_proxy::_clearCache();\n";
+            bases = c.bases.empty() ? model::ROOT_BASES : model::ORB_BASE;
+            castParts.push_back(fill(model::CAST_BASE, {{"proxy", "ORB_proxy"}}));
+            unpack += model::UNPACK_ROOT;
+            clearBases += fill(model::CLEAR_BASE, {{"proxy", "ORB_proxy"}});
         }
         for (Base const &b : c.bases) {
             ClassDesc const *base = index_.find(b.name);
             if (base == nullptr)
                 continue;  // the checks said so
-            std::string proxy = b.name + "_proxy";
-            bases += std::string(bases.empty() ? "" : ", ") + (b.isVirtual ? "public virtual " : "public ") + proxy;
+            Slots const proxy = {{"proxy", b.name + "_proxy"}};
+            bases += std::string(bases.empty() ? "" : ", ") +
+                     fill(b.isVirtual ? model::VIRTUAL_BASE : model::BASE, proxy);
             headerIncludes_.insert(layout_.headerOf(*base));
-            castParts.push_back(proxy + "::_castTo(t)");
-            if (b.isVirtual)
-                unpack += "    if (ORB_firstVisit(in, static_cast<" + proxy + " *>(this)))\n        " + proxy +
-                          "::_unpackObject(in);\n";
-            else
-                unpack += "    " + proxy + "::_unpackObject(in);\n";
-            clearBases += "    " + proxy + "::_clearCache();\n";
+            castParts.push_back(fill(model::CAST_BASE, proxy));
+            unpack += fill(b.isVirtual ? model::UNPACK_VIRTUAL_BASE : model::UNPACK_BASE, proxy);
+            clearBases += fill(model::CLEAR_BASE, proxy);
         }
         std::string cast;
         if (castParts.size() == 1) {
             cast = castParts[0];
         } else {  // at most four, as the checks hold it
-            cast = "RTTI::_selectCast(t";
             for (std::string const &p : castParts)
                 cast += ", " + p;
-            cast += ")";
+            cast = fill(model::SELECT_CAST, {{"parts", cast}});
         }
 
         // Cached attributes: fields, accessors, unpacking, clearing.
@@ -208,20 +203,16 @@ private:
             bool scalar = kind == Kind::INT || kind == Kind::SCALAR;
             std::string result = scalar ? type : type + " const &";
             std::string gap = scalar ? " " : "";
-            fields += "    " + type + " " + field + "{};\n";
-            accessors += "    " + result + gap + name + "();\n";
-            accessorBodies += fill(model::ACCESSOR, {{"name", c.name}, {"result", result + gap}, {"accessor", name},
-                                                     {"field", field}});
-            if (index_.isEnum(a.type.base))
-                attrs += "    {\n        long wire = 0;  // stored only when it was read whole\n"
-                         "        in >> wire;\n        if (in.good())\n            " +
-                         field + " = static_cast<" + type + ">(wire);\n    }\n";
-            else
-                attrs += "    in >> " + field + ";\n";
-            clear += "    " + field + " = decltype(" + field + ")();\n";
+            Slots const slots = {{"name", c.name}, {"type", type},    {"result", result + gap},
+                                 {"accessor", name}, {"field", field}};
+            fields += fill(model::FIELD, slots);
+            accessors += fill(model::ACCESSOR_DECL, slots);
+            accessorBodies += fill(model::ACCESSOR, slots);
+            attrs += fill(index_.isEnum(a.type.base) ? model::READ_ENUM : model::READ, slots);
+            clear += fill(model::CLEAR, slots);
         }
         if (!accessors.empty())
-            accessors = "\n    // The cached attributes, loaded first when the proxy is not.\n" + accessors;
+            accessors = fill(model::ACCESSORS, {{"accessors", accessors}});
 
         // Stubs and members in the order of the description.
         std::map<int, std::string> operations;
@@ -236,11 +227,11 @@ private:
             bool hasResult = m.hasResult && m.result.base != "void";
             std::string local = hasResult ? valueType(m.result) : "void";
             std::string decl = local + " " + m.cppName + "(" + paramList(m.params) + ")";
+            Slots const op = {{"decl", decl}, {"from", m.replacedFrom}};
             if (m.replaces && baseSlotVirtual(m.replacedFrom, m.cppName))
-                operations[m.order] = "    // Republished: " + m.replacedFrom +
-                                      "'s slot, this class's name and index.\n    " + decl + " override;\n";
+                operations[m.order] = fill(model::REPUBLISHED, op);
             else
-                operations[m.order] = std::string("    ") + (m.isVirtual ? "virtual " : "") + decl + ";\n";
+                operations[m.order] = fill(m.isVirtual ? model::VIRTUAL : model::PLAIN, op);
             std::vector<std::string> makers;
             if (hasResult)
                 makers.push_back(maker(m.result, true, nullptr, scope));
@@ -279,40 +270,37 @@ private:
             std::string konst = m.isConst ? " const" : "";
             std::string decl = result + (result.back() == '&' || result.back() == '*' ? "" : " ") + m.name + "(" +
                                params + ")" + konst;
+            bool const slot = m.replaces && baseSlotVirtual(m.replacedFrom, m.name);
+            Slots const op = {{"decl", decl}, {"attr", m.answers}};
             if (!m.answers.empty()) {
-                operations[m.order] = "    // The cached " + m.answers + ", loaded first when the proxy is not.\n" +
-                                      (m.replaces && baseSlotVirtual(m.replacedFrom, m.name)
-                                           ? "    " + decl + " override;\n"
-                                           : "    " + decl + ";\n");
+                operations[m.order] = fill(slot ? model::ANSWER_OVERRIDE : model::ANSWER, op);
                 members += fill(model::ACCESSOR, {{"name", c.name}, {"result", result + " "}, {"accessor", m.name},
                                                   {"field", m.answers + "_"}});
                 continue;
             }
             ++byHand;
-            operations[m.order] = "    // Written by hand in the client layer, which installs it.\n" +
-                                  (m.replaces && baseSlotVirtual(m.replacedFrom, m.name)
-                                       ? "    " + decl + " override;\n"
-                                       : std::string(m.plain ? "    " : "    virtual ") + decl + ";\n");
-            std::string self = c.name + (m.isConst ? "_proxy const &self" : "_proxy &self");
-            clientOps += "    virtual " + result + (result.back() == '&' || result.back() == '*' ? "" : " ") + m.name +
-                         "(" + self + (params.empty() ? "" : ", " + params) + ")" + " = 0;\n";
+            operations[m.order] =
+                fill(slot ? model::BY_HAND_OVERRIDE : m.plain ? model::BY_HAND_PLAIN : model::BY_HAND, op);
             std::string args;
             for (Param const &p : m.params)
                 args += ", " + p.name;
             std::string gap = result.back() == '&' || result.back() == '*' ? "" : " ";
+            clientOps += fill(model::CLIENT_OPERATION, {{"name", c.name},
+                                                        {"result", result + gap},
+                                                        {"member", m.name},
+                                                        {"const", m.isConst ? " const" : ""},
+                                                        {"params", params.empty() ? "" : ", " + params}});
             Slots slots = {{"name", c.name}, {"member", m.name}, {"params", params}, {"const", konst},
                            {"var", var},     {"args", args},     {"result", result + gap}};
             if (m.result.base == "void" && !m.result.isPointer) {
                 members += fill(model::MEMBER_VOID, slots);
                 continue;
             }
-            if (m.result.isRef) {
-                TypeRef v = bare(m.result);
-                slots["fail"] = "    static " + spell(v) + (m.result.isConst ? " const" : "") +
-                                " none{};  // a missing operation's answer\n    return none;\n";
-            } else {
-                slots["fail"] = "    return " + m.failValue + ";\n";
-            }
+            if (m.result.isRef)
+                slots["fail"] = fill(model::ANSWER_NONE,
+                                     {{"type", spell(bare(m.result)) + (m.result.isConst ? " const" : "")}});
+            else
+                slots["fail"] = fill(model::ANSWER_FAIL, {{"fail", m.failValue}});
             members += fill(model::MEMBER_RESULT, slots);
         }
         std::string ops;
@@ -321,8 +309,7 @@ private:
         std::string client;
         if (byHand != 0) {
             headerBody_ += fill(model::CLIENT, {{"name", c.name}, {"operations", clientOps}});
-            client = "\n    // The client layer's operations; null uninstalls them.\n    static void _installClient(" +
-                     c.name + "_client *client);\n";
+            client = fill(model::INSTALL_CLIENT, {{"name", c.name}});
         }
         headerBody_ += fill(model::PROXY, {{"name", c.name},
                                            {"bases", bases},
@@ -396,8 +383,9 @@ void walkModelRun(RunIndex const &index, std::string const &prefix, Files &files
             std::string nested;
             for (TypeDecl const &t : nestedTypes(d, c))
                 nested += "    " + declarationLine(t, t.name.substr(c.name.size() + 2));
-            handles += fill(model::HANDLE, {{"name", c.name},
-                                            {"nested", nested.empty() ? "" : fill(model::NESTED, {{"types", nested}})}});
+            if (!nested.empty())
+                nested = fill(model::NESTED, {{"types", nested}});
+            handles += fill(model::HANDLE, {{"name", c.name}, {"nested", nested}});
             all.insert(layout.headerOf(c));
             if (!c.argFile.empty())
                 all.insert(layout.argHeaderOf(c));

@@ -39,6 +39,7 @@ public:
 
     void generate(Files &files) {
         std::string const stem = stemOf(d_.file);
+        std::string const self = prefix_.empty() ? stem + ".h" : prefix_ + "/" + stem + ".h";
         for (ClassDesc const &c : d_.classes)
             if (c.header.empty())  // one written by hand is only a base
                 walk(c);
@@ -59,7 +60,7 @@ public:
                                                          {"forward", joined(needs_.forward, service::FORWARD)},
                                                          {"typedefs", typedefs.empty() ? "" : "\n" + typedefs}});
         std::string source = fill(service::SOURCE_TOP, {{"file", nameOf(d_.file)},
-                                                         {"self", prefix_.empty() ? stem + ".h" : prefix_ + "/" + stem + ".h"},
+                                                         {"self", self},
                                                          {"includes", includeLines(needs_.sourceIncludes)}});
         files[stem + ".h"] = header + headerBody_;
         files[stem + ".cpp"] = source + sourceBody_;
