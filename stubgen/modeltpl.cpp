@@ -178,6 +178,16 @@ void @name@_proxy::@cpp@(@params@) {
 }
 )";
 
+// A stub's argument objects, one over each value: the class and its mode
+// (1 sent, 2 read back), with a handle parameter's name and whether it
+// must not be empty; each after the first on a line of its own.
+char const ARG[] = "@class@(@mode@)";
+char const ARG_HANDLE[] = "@class@(1, @argname@, @nonil@)";
+char const ARG_OBJECT[] = "@class@(1, nullptr, @argname@, @nonil@)";
+char const OVER[] = "ORB_over(@arg@, @value@)";
+char const MAKER_SEPARATOR[] = ",\n                    ";
+char const VOID_MAKER_SEPARATOR[] = ",\n             ";
+
 char const CLIENT_BODY[] = R"(
 namespace {
 

@@ -25,6 +25,12 @@ extern char const PROXY_BODY[];     // @name@ @var@ @cast@ @unpack@ @attrs@ @cle
 extern char const ACCESSOR[];       // @name@ @result@ @accessor@ @field@
 extern char const STUB_RESULT[];    // @name@ @local@ @cpp@ @params@ @var@ @index@ @flags@ @makers@ @fail@
 extern char const STUB_VOID[];      // @name@ @cpp@ @params@ @var@ @index@ @flags@ @makers@
+extern char const ARG[];                  // @class@ @mode@
+extern char const ARG_HANDLE[];           // @class@ @argname@ @nonil@
+extern char const ARG_OBJECT[];           // @class@ @argname@ @nonil@
+extern char const OVER[];                 // @arg@ @value@
+extern char const MAKER_SEPARATOR[];      // between a result stub's argument objects
+extern char const VOID_MAKER_SEPARATOR[];  // before each of a void stub's
 extern char const CLIENT_BODY[];    // @name@ @var@
 extern char const MEMBER_RESULT[];  // @name@ @result@ @member@ @params@ @const@ @var@ @args@ @fail@
 extern char const MEMBER_VOID[];    // @name@ @member@ @params@ @const@ @var@ @args@

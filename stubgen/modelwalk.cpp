@@ -103,34 +103,36 @@ private:
             sourceIncludes_.insert(own ? layout_.argHeaderOf(*cls) : layout_.headerOf(*cls));
             std::string klass = own ? "ORB_" + cls->name + "Arg" : "ORB_ObjArg<" + cls->name + ">";
             if (mode == "2")
-                arg = klass + "(2)";
+                arg = fill(model::ARG, {{"class", klass}, {"mode", mode}});
             else
-                arg = klass + "(1, " + (own ? "" : "nullptr, ") + quoted(param->name) + ", " +
-                      (param->mayBeNil ? "0" : "1") + ")";
+                arg = fill(own ? model::ARG_HANDLE : model::ARG_OBJECT,
+                           {{"class", klass}, {"argname", quoted(param->name)}, {"nonil", param->mayBeNil ? "0" : "1"}});
         } else if (v.base == "ORB_Sequence" && v.args.size() == 1) {
             TypeRef const &e = v.args[0];
             ClassDesc const *elem = e.args.empty() ? index_.find(e.base) : nullptr;
             std::string ecanon = scope.canonical(bare(e));
             if (elem != nullptr && isModelClass(*elem) && !elem->argFile.empty()) {
                 sourceIncludes_.insert(layout_.argHeaderOf(*elem));
-                arg = "ORB_" + elem->name + "SeqArg(" + mode + ")";
+                arg = "ORB_" + elem->name + "SeqArg";
             } else if (ecanon == "String") {
-                arg = "ORB_StringSeqArg(" + mode + ")";
+                arg = "ORB_StringSeqArg";
             } else if (ecanon == "int") {
-                arg = "ORB_IntSeqArg(" + mode + ")";
+                arg = "ORB_IntSeqArg";
             } else {
-                arg = "ORB_Arg<" + spell(v) + ">(" + mode + ")";
+                arg = "ORB_Arg<" + spell(v) + ">";
             }
         } else if (index_.isEnum(v.base)) {
-            arg = "ORB_Arg<" + spell(v) + ">(" + mode + ")";
+            arg = "ORB_Arg<" + spell(v) + ">";
         } else if (canon == "int") {
-            arg = "ORB_IntArg(" + mode + ")";
+            arg = "ORB_IntArg";
         } else if (canon == "String") {
-            arg = "ORB_StringArg(" + mode + ")";
+            arg = "ORB_StringArg";
         } else {
-            arg = "ORB_Arg<" + spell(v) + ">(" + mode + ")";
+            arg = "ORB_Arg<" + spell(v) + ">";
         }
-        return "ORB_over(" + arg + ", " + value + ")";
+        if (cls == nullptr || v.isPointer)
+            arg = fill(model::ARG, {{"class", arg}, {"mode", mode}});
+        return fill(model::OVER, {{"arg", arg}, {"value", value}});
     }
 
     // Whether the slot a declaration republishes is virtual in the base
@@ -246,13 +248,13 @@ private:
             std::string list;
             if (!hasResult) {
                 for (std::string const &k : makers)
-                    list += ",\n             " + k;
+                    list += model::VOID_MAKER_SEPARATOR + k;
                 slots["makers"] = list;
                 stubs += fill(model::STUB_VOID, slots);
                 continue;
             }
             for (std::size_t i = 0; i < makers.size(); ++i)
-                list += (i ? ",\n                    " : "") + makers[i];
+                list += (i ? model::MAKER_SEPARATOR : "") + makers[i];
             slots["makers"] = list;
             slots["local"] = local;
             slots["fail"] = m.failValue;

@@ -173,6 +173,14 @@ void @name@_proxy::@cpp@(@params@) {
 }
 )";
 
+// A stub's arguments, sent (in) or read back (out); a handle parameter
+// with its name and whether it must not be empty.
+char const IN[] = "ORB_in(@value@)";
+char const OUT[] = "ORB_out(@value@)";
+char const IN_HANDLE[] = "ORB_inHandle(@value@, @argname@, @nonil@)";
+char const OUT_HANDLE[] = "ORB_outHandle(@value@)";
+char const MAKER_SEPARATOR[] = ", ";
+
 // The pieces of the header's declarations.
 char const FORWARD[] = "class @text@;\n";
 char const INTERFACE_BASE[] = ", public virtual @base@_interface";

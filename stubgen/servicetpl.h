@@ -25,6 +25,13 @@ extern char const STUB_RESULT[];    // @name@ @local@ @cpp@ @params@ @args@ @var
 extern char const STUB_VOID[];      // @name@ @cpp@ @params@ @args@ @var@ @index@ @flags@ @makers@
 extern char const REGISTRATION[];   // @name@ @var@
 
+// A stub's arguments.
+extern char const IN[];               // @value@
+extern char const OUT[];              // @value@
+extern char const IN_HANDLE[];        // @value@ @argname@ @nonil@
+extern char const OUT_HANDLE[];       // @value@
+extern char const MAKER_SEPARATOR[];  // between two
+
 // The pieces of the header's declarations, each one line or two.
 extern char const FORWARD[];              // @text@: a class declared ahead
 extern char const INTERFACE_BASE[];       // @base@

@@ -190,19 +190,17 @@ private:
         std::vector<std::string> makers;
         bool const hasResult = m.hasResult && m.result.base != "void";
         if (hasResult)
-            makers.push_back(isHandle(m.result) ? "ORB_outHandle(result)" : "ORB_out(result)");
+            makers.push_back(fill(isHandle(m.result) ? service::OUT_HANDLE : service::OUT, {{"value", "result"}}));
         for (Param const &p : m.params) {
-            bool out = p.direction == Direction::OUT;
-            if (isHandle(p.type))
-                makers.push_back(out ? "ORB_outHandle(" + p.name + ")"
-                                     : "ORB_inHandle(" + p.name + ", " + quoted(p.name) + ", " +
-                                           (p.mayBeNil ? "0" : "1") + ")");
-            else
-                makers.push_back((out ? "ORB_out(" : "ORB_in(") + p.name + ")");
+            bool const out = p.direction == Direction::OUT;
+            bool const handle = isHandle(p.type);
+            makers.push_back(fill(out ? (handle ? service::OUT_HANDLE : service::OUT)
+                                      : (handle ? service::IN_HANDLE : service::IN),
+                                  {{"value", p.name}, {"argname", quoted(p.name)}, {"nonil", p.mayBeNil ? "0" : "1"}}));
         }
         std::string list;
         for (std::size_t i = 0; i < makers.size(); ++i)
-            list += (i || !hasResult ? ", " : "") + makers[i];
+            list += (i || !hasResult ? service::MAKER_SEPARATOR : "") + makers[i];
         Slots slots = {{"name", c.name},
                        {"cpp", m.cppName},
                        {"params", paramList(m.params)},
