@@ -79,8 +79,6 @@ public:
     SystemVersionClient() { SystemVersion_proxy::_installClient(this); }
     ~SystemVersionClient() override { SystemVersion_proxy::_installClient(nullptr); }
 
-    Project project(SystemVersion_proxy &self) override { return self.ownerProject(); }
-
     int copy(SystemVersion_proxy &self, SystemVersion const &other, ConfigVersion const &configTo) override {
         if (refuseNilHandle(other.isNil(), "other")) return -1;
         int const mark = messageCount();

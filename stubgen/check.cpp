@@ -4,6 +4,9 @@
 #include <set>
 
 #include "stubgen/diagnostics.h"
+#include "stubgen/emitutil.h"
+#include "stubgen/headers.h"
+#include "stubgen/index.h"
 #include "stubgen/types.h"
 #include "stubgen/typetext.h"
 
@@ -27,23 +30,26 @@ std::string at(std::string const &file, int line) { return file + ":" + std::to_
 
 class RunChecker {
 public:
-    RunChecker(std::vector<Description> &run, Diagnostics &diag) : run_(run), diag_(diag) {}
+    RunChecker(RunIndex const &index, Handles handles, Diagnostics &diag)
+        : index_(index), run_(index.run()), handles_(handles), diag_(diag) {}
 
     void check() {
-        indexClasses();
-        for (auto const &entry : classes_)
-            runScope_.addClass(entry.first);
+        for (ClassDesc const *c : index_.duplicates()) {
+            ClassDesc const *first = index_.find(c->name);
+            error(c->file, c->line,
+                  "class " + c->name + " is described twice (first at " + at(first->file, first->line) + ")");
+        }
         checkDeclarations();
         for (Description &d : run_)
             for (ClassDesc &c : d.classes)
                 checkBases(c);
         for (Description &d : run_) {
             for (ClassDesc &c : d.classes) {
-                TypeScope scope(&runScope_);
-                buildScope(c, d, scope);
+                TypeScope const &scope = index_.scopeOf(c);
                 checkTable(c);
                 checkTypes(c, scope);
                 checkMethods(c, scope);
+                checkAnswers(c, scope);
                 collectDeclarations(c, scope);
             }
         }
@@ -58,42 +64,38 @@ public:
                     checkAccessors(c);
                 }
         checkNilCount();
+        // What each pattern can write, judged here so that a run the checks
+        // pass is a run the walks write without a fault of their own.
+        for (Description &d : run_) {
+            bool const model = RunIndex::isModel(d);
+            for (ClassDesc &c : d.classes) {
+                if (!c.header.empty())
+                    continue;  // written by hand: only a base
+                if (model)
+                    checkModelPattern(c);
+                else
+                    checkServicePattern(c, d);
+            }
+        }
+        checkHandlesHeader();
     }
 
 private:
     void error(std::string const &file, int line, std::string const &message) { diag_.error(file, line, message); }
 
-    void indexClasses() {
-        for (Description &d : run_) {
-            for (ClassDesc &c : d.classes) {
-                if (c.name == "?")
-                    continue;  // a name the reader refused
-                auto it = classes_.find(c.name);
-                if (it != classes_.end()) {
-                    error(c.file, c.line,
-                          "class " + c.name + " is described twice (first at " + at(it->second->file, it->second->line) +
-                              ")");
-                    continue;
-                }
-                classes_[c.name] = &c;
-                fileOf_[c.name] = &d;
-            }
-        }
-    }
-
     // A file's own declarations against the built-in types and the classes
     // of the run; once per file, not once per class.
     void checkDeclarations() {
         for (Description &d : run_) {
-            TypeScope scope(&runScope_);
+            TypeScope scope(&index_.runScope());
             for (TypeDecl const &t : d.types) {
                 std::size_t const colons = t.name.find("::");
                 std::string const owner = colons == std::string::npos ? std::string() : t.name.substr(0, colons);
-                if (!owner.empty() && classes_.count(owner) && !describes(d, owner)) {
+                if (!owner.empty() && index_.find(owner) && !describes(d, owner)) {
                     // A class of the run gets its nested types from its own
                     // file only: declared elsewhere, none would be written.
                     error(d.file, t.line, t.name + ": " + owner + " is described in another file");
-                } else if (t.kind != TypeDecl::HANDLE && classes_.count(t.name)) {
+                } else if (t.kind != TypeDecl::HANDLE && index_.find(t.name)) {
                     error(d.file, t.line, t.name + " is a class of this run; declare it with handle");
                 } else if (!scope.declare(t)) {
                     error(d.file, t.line, t.name + " is a built-in type");
@@ -121,7 +123,7 @@ private:
             if (!seen.insert(b.name).second) {
                 error(c.file, b.line, "base " + b.name + " of " + c.name + " is named twice");
                 ok = false;
-            } else if (!classes_.count(b.name)) {
+            } else if (!index_.find(b.name)) {
                 error(c.file, b.line,
                       "base " + b.name + " of " + c.name +
                           " is not described: give its description too, or its folder with -I");
@@ -140,10 +142,10 @@ private:
     bool derivesFromItself(std::string const &name) {
         std::set<std::string> visiting;
         std::vector<std::string> todo;
-        auto it = classes_.find(name);
-        if (it == classes_.end())
+        ClassDesc const *self = index_.find(name);
+        if (self == nullptr)
             return false;
-        for (Base const &b : it->second->bases)
+        for (Base const &b : self->bases)
             todo.push_back(b.name);
         while (!todo.empty()) {
             std::string n = todo.back();
@@ -152,20 +154,14 @@ private:
                 return true;
             if (!visiting.insert(n).second)
                 continue;
-            auto jt = classes_.find(n);
-            if (jt != classes_.end())
-                for (Base const &b : jt->second->bases)
+            if (ClassDesc const *k = index_.find(n))
+                for (Base const &b : k->bases)
                     todo.push_back(b.name);
         }
         return false;
     }
 
-    std::vector<ClassDesc *> ancestors(ClassDesc const &c) {
-        return ancestorsOf(c, [this](std::string const &name) -> ClassDesc * {
-            auto it = classes_.find(name);
-            return it == classes_.end() ? nullptr : it->second;
-        });
-    }
+    std::vector<ClassDesc *> ancestors(ClassDesc const &c) { return index_.ancestors(c); }
 
     // Every base up the chain described and no loop: only then can a
     // republished slot be judged.
@@ -176,13 +172,6 @@ private:
             if (!sound_.count(a->name))
                 return false;
         return true;
-    }
-
-    void buildScope(ClassDesc const &c, Description const &own, TypeScope &scope) {
-        std::vector<Description const *> files;
-        for (ClassDesc *a : ancestors(c))
-            files.push_back(fileOf_[a->name]);
-        declareClassTypes(own, files, run_, scope);
     }
 
     void checkTable(ClassDesc &c) {
@@ -197,6 +186,12 @@ private:
             expected[i] = i;
         std::set<unsigned long> swapped;
         for (Swap const &s : c.swaps) {
+            // Only the remote file's table, written by hand, holds its ids
+            // out of order; a generated table follows its positions.
+            if (c.header.empty())
+                error(c.file, s.line,
+                      "swap " + std::to_string(s.a) + " " + std::to_string(s.b) + ": class " + c.name +
+                          " is generated; only a table written by hand (header) trades ids");
             if (s.a >= n || s.b >= n) {
                 error(c.file, s.line,
                       "swap " + std::to_string(s.a) + " " + std::to_string(s.b) + ": the table has " +
@@ -253,8 +248,9 @@ private:
         Kind kind;
         for (Attr const &a : c.attrs)
             known(c, a.line, a.type, scope, kind);
-        for (Member const &m : c.members) {
-            known(c, m.line, m.result, scope, kind);
+        for (Member &m : c.members) {
+            if (known(c, m.line, m.result, scope, kind))
+                m.failValue = failExpression(m.result, "", kind, index_.isEnum(m.result.base));
             for (Param const &p : m.params)
                 known(c, m.line, p.type, scope, kind);
         }
@@ -275,8 +271,8 @@ private:
                 known(c, m.line, p.type, scope, pk);
             }
             if (typed && m.hasResult) {
-                m.resultKind = kindName(kind);
-                m.failValue = m.fail.empty() ? defaultFail(kind) : m.fail;
+                m.resultKind = kind;
+                m.failValue = failExpression(m.result, m.fail, kind, index_.isEnum(m.result.base));
             }
             std::set<std::string> names;
             for (std::size_t i = 0; i < m.params.size(); ++i) {
@@ -319,6 +315,36 @@ private:
                               "one-way method \"" + m.signature + "\" has the out parameter " +
                                   (p.name.empty() ? p.type.text : p.name) + ", but no reply is read");
             }
+        }
+    }
+
+    // A member that answers a cached attribute is that attribute's accessor
+    // in another slot: the class's own attribute, by value, of its type.
+    void checkAnswers(ClassDesc const &c, TypeScope const &scope) {
+        for (Member const &m : c.members) {
+            if (m.answers.empty())
+                continue;
+            std::string const what = "member " + m.declaration + " attr=" + m.answers;
+            if (!isModelClass(c)) {
+                error(c.file, m.line, what + ": only the model pattern caches attributes");
+                continue;
+            }
+            Attr const *attr = nullptr;
+            for (Attr const &a : c.attrs)
+                if (accessorName(a) == m.answers)
+                    attr = &a;
+            if (attr == nullptr) {
+                error(c.file, m.line, what + ": " + c.name + " caches no attribute " + m.answers);
+                continue;
+            }
+            if (!m.params.empty() || m.isConst || m.plain)
+                error(c.file, m.line,
+                      what + ": an attribute is answered by a member without parameters, const or plain");
+            else if (m.result.isRef || m.result.isPointer || m.result.isConst ||
+                     scope.canonical(m.result) != scope.canonical(attr->type))
+                error(c.file, m.line,
+                      what + ": the result is the attribute's type by value, " + attr->type.text + " (line " +
+                          std::to_string(attr->line) + ")");
         }
     }
 
@@ -386,14 +412,7 @@ private:
         }
     }
 
-    static bool isModelClass(ClassDesc const &c) { return c.pattern == Pattern::MODEL && c.header.empty(); }
-
-    static std::string stemOf(std::string const &file) {
-        std::size_t slash = file.find_last_of("/\\");
-        std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-        std::size_t dot = name.rfind('.');
-        return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    }
+    static bool isModelClass(ClassDesc const &c) { return RunIndex::isModelClass(c); }
 
     // The argument file carries the description's name, which is where the
     // build looks for it; a table marked complete is held to its size.
@@ -432,13 +451,13 @@ private:
                 TypeRef const &named = sequence ? t.args[0] : t;
                 if (!named.args.empty() || (!sequence && !t.args.empty()))
                     return;
-                auto it = classes_.find(named.base);
-                if (it == classes_.end() || !isModelClass(*it->second) || !it->second->argFile.empty())
+                ClassDesc const *k = index_.find(named.base);
+                if (k == nullptr || !isModelClass(*k) || !k->argFile.empty())
                     return;
                 error(c.file, m.line,
                       "class " + named.base + " is " + (sequence ? "the element of a sequence " : "a handle ") + what +
                           " of \"" + m.signature + "\", but has no argument classes (no argfile; described at " +
-                          at(it->second->file, it->second->line) + ")");
+                          at(k->file, k->line) + ")");
             };
             if (m.hasResult)
                 judge(m.result, "result");
@@ -465,7 +484,7 @@ private:
         }
         if (names.empty())
             return;
-        for (auto const &entry : classes_) {
+        for (auto const &entry : index_.classes()) {
             ClassDesc *k = entry.second;
             bool below = k == &c;
             if (!below)
@@ -486,6 +505,128 @@ private:
                     error(k->file, m.line,
                           "member " + m.declaration + " hides the accessor " + it->first + "() of " + c.name +
                               "'s attribute (" + at(c.file, it->second) + ")");
+            }
+        }
+    }
+
+    void fault(Fault const &f) { error(f.file, f.line, f.message); }
+
+    // The service pattern writes one ordinary base, no cached attributes,
+    // and types it can include or declare: a class of the run, a value
+    // type of the ORB's headers, a typedef of the description, a nested
+    // typedef of a class of the run.
+    void checkServicePattern(ClassDesc const &c, Description const &d) {
+        if (c.bases.size() > 1 || (c.bases.size() == 1 && c.bases[0].isVirtual)) {
+            error(c.file, c.bases.back().line, "class " + c.name + ": a service class has at most one ordinary base");
+            return;
+        }
+        for (Attr const &a : c.attrs)
+            error(c.file, a.line, "class " + c.name + ": a service proxy caches no attributes");
+        ServiceNeeds needs;
+        Fault f;
+        auto judge = [&](int line, TypeRef const &type) {
+            if (!serviceNeeds(c, line, type, index_, "", handles_, needs, f))
+                fault(f);
+        };
+        for (Method const &m : c.methods) {
+            if (m.hasResult)
+                judge(m.line, m.result);
+            for (Param const &p : m.params)
+                judge(m.line, p.type);
+        }
+        for (Member const &m : c.members) {
+            judge(m.line, m.result);
+            for (Param const &p : m.params)
+                judge(m.line, p.type);
+        }
+        for (TypeDecl const &t : nestedTypes(d, c)) {
+            if (t.wire.empty() || t.kind != TypeDecl::VALUE) {
+                error(d.file, t.line,
+                      "type " + t.name + ": a type inside the handle is a typedef (type " + t.name + " = TYPE)");
+                continue;
+            }
+            TypeRef wire;
+            wire.base = t.wire;
+            judge(t.line, wire);
+        }
+    }
+
+    // The model pattern: a description of model classes only, bases of the
+    // model or written by hand, at most four bases to ask for a cast, and
+    // value types the ORB's or the model's headers declare.
+    void checkModelPattern(ClassDesc const &c) {
+        if (c.pattern != Pattern::MODEL) {
+            error(c.file, c.line, "class " + c.name + ": a description of the model holds model classes only");
+            return;
+        }
+        std::size_t casts = c.bases.empty() || c.directOrbProxy ? 1 : 0;
+        for (Base const &b : c.bases) {
+            ClassDesc const *base = index_.find(b.name);
+            if (base == nullptr)
+                continue;  // said so already
+            if (base->pattern != Pattern::MODEL && base->header.empty())
+                error(c.file, b.line,
+                      "class " + c.name + ": base " + b.name +
+                          " is a service class; a model class derives from model classes and classes written by hand");
+            else
+                ++casts;
+        }
+        if (casts > 4)
+            error(c.file, c.line, "class " + c.name + ": a proxy asks at most four bases for its casts");
+        TypeScope const &scope = index_.scopeOf(c);
+        std::set<std::string> headers;
+        Fault f;
+        auto judge = [&](int line, TypeRef const &type) {
+            if (!modelNeeds(c, line, type, index_, scope, handles_, headers, f))
+                fault(f);
+        };
+        for (Attr const &a : c.attrs)
+            judge(a.line, a.type);
+        for (Method const &m : c.methods) {
+            if (m.index == 0 || m.hand)
+                continue;
+            if (m.hasResult)
+                judge(m.line, m.result);
+            for (Param const &p : m.params)
+                judge(m.line, p.type);
+        }
+        for (Member const &m : c.members) {
+            judge(m.line, m.result);
+            for (Param const &p : m.params)
+                judge(m.line, p.type);
+        }
+    }
+
+    // The handles header of the model's descriptions named on the command
+    // line: their typedefs and enumerations once, each the same wherever it
+    // is declared, and the nested types of their classes.
+    void checkHandlesHeader() {
+        std::map<std::string, std::pair<std::string, std::string>> typedefs;  // name: text, first file
+        for (Description const &d : run_) {
+            if (!d.primary || !RunIndex::isModel(d))
+                continue;
+            for (TypeDecl const &t : d.types) {
+                if (t.kind == TypeDecl::HANDLE || t.name.find("::") != std::string::npos)
+                    continue;
+                if (t.kind == TypeDecl::VALUE && t.wire.empty()) {
+                    if (modelValueHeader(t.name) == nullptr)
+                        error(d.file, t.line,
+                              "type " + t.name + ": no header of the ORB or the model declares it; give it as a "
+                                                 "typedef (type " + t.name + " = TYPE)");
+                    continue;
+                }
+                auto ins = typedefs.insert({t.name, {handlesLine(t), nameOf(d.file)}});
+                if (!ins.second && ins.first->second.first != handlesLine(t))
+                    error(d.file, t.line, "type " + t.name + " is declared otherwise in " + ins.first->second.second);
+            }
+            for (ClassDesc const &c : d.classes) {
+                if (!isModelClass(c))
+                    continue;
+                for (TypeDecl const &t : nestedTypes(d, c))
+                    if (t.kind != TypeDecl::ENUM && (t.kind != TypeDecl::VALUE || t.wire.empty()))
+                        error(d.file, t.line,
+                              "type " + t.name + ": a type inside the handle is a typedef (type " + t.name +
+                                  " = TYPE) or an enumeration");
             }
         }
     }
@@ -519,12 +660,11 @@ private:
                   " handle parameters be sent empty, not 6" + (list.empty() ? "" : ": " + list));
     }
 
+    RunIndex const &index_;
     std::vector<Description> &run_;
+    Handles handles_;
     Diagnostics &diag_;
-    std::map<std::string, ClassDesc *> classes_;
-    TypeScope runScope_;  // the built-in types and every class of the run
     std::map<ClassDesc const *, std::vector<Decl>> decls_;
-    std::map<std::string, Description *> fileOf_;
     std::map<std::string, ClassDesc const *> argFiles_;  // description file: the class whose argfile it has
     std::set<std::string> cyclic_;
     std::set<std::string> sound_;  // every base described, no loop
@@ -532,9 +672,9 @@ private:
 
 }  // namespace
 
-bool checkRun(std::vector<Description> &run, Diagnostics &diag) {
+bool checkRun(RunIndex const &index, Handles handles, Diagnostics &diag) {
     int before = diag.count();
-    RunChecker(run, diag).check();
+    RunChecker(index, handles, diag).check();
     return diag.count() == before;
 }
 

@@ -30,6 +30,10 @@ struct TypeRef {
 // reference is OUT, everything else IN.
 enum class Direction { IN, OUT };
 
+// What a type is to a stub: it decides how the result is preset, which is
+// what a failed call returns.
+enum class Kind { VOID, INT, SCALAR, STRING, HANDLE, SEQUENCE, VALUE };
+
 struct Param {
     TypeRef type;
     std::string name;  // empty when the declaration gives none
@@ -58,15 +62,17 @@ struct Method {
     bool isVirtual = false;  // model classes; every stub of a service class is virtual
     bool replaces = false;   // republishes a base's slot
     // Filled by the checks: the base whose method it republishes, the
-    // result's kind ("int", "handle", ...) and what a failed call returns
-    // (fail= or the kind's rule).
+    // result's kind, and what a failed call returns as C++ text (fail= or
+    // the kind's rule).
     std::string replacedFrom;
-    std::string resultKind;
+    Kind resultKind = Kind::VOID;
     std::string failValue;
 };
 
 // A member written by hand: declared in the proxy, defined elsewhere. Its
-// place among the methods is its place in the proxy's virtual table.
+// place among the methods is its place in the proxy's virtual table. One
+// that `answers` a cached attribute is no hand's work: the proxy answers
+// that attribute, loading first, in the member's slot.
 struct Member {
     int line = 0;
     int order = 0;
@@ -77,7 +83,10 @@ struct Member {
     bool isConst = false;
     bool plain = false;  // not a virtual operation (model classes)
     bool replaces = false;
+    std::string answers;  // attr=: the attribute the generated member answers
+    // Filled by the checks, as for a method.
     std::string replacedFrom;
+    std::string failValue;
 };
 
 // A cached attribute, in unpack order. Names are not protocol.

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "stubgen/emitutil.h"
+#include "stubgen/types.h"
 #include "stubgen/typetext.h"
 
 namespace stubgen {
@@ -26,8 +27,9 @@ void method(Method const &m, std::size_t position, std::ostream &out) {
     out << ' ' << quoted(m.signature);
     if (m.hasResult) {
         out << " -> " << m.result.text;
-        if (m.resultKind != "void")
-            out << " kind=" << m.resultKind << " fail=" << m.failValue;
+        if (m.resultKind != Kind::VOID)
+            out << " kind=" << kindName(m.resultKind)
+                << " fail=" << (m.fail.empty() ? defaultFail(m.resultKind) : m.fail);
     }
     if (m.cppName != m.name)
         out << " cpp=" << m.cppName;
@@ -47,6 +49,8 @@ void method(Method const &m, std::size_t position, std::ostream &out) {
 
 void member(Member const &m, std::ostream &out) {
     out << "  member " << quoted(m.declaration);
+    if (!m.answers.empty())
+        out << " attr=" << m.answers;
     if (m.replaces)
         out << " replaces " << m.replacedFrom;
     out << '\n';

@@ -70,6 +70,23 @@ Slots descriptorSlots(ClassDesc const &c, std::string const &var) {
             {"entries", entries}};
 }
 
+std::vector<TypeDecl> nestedTypes(Description const &d, ClassDesc const &c) {
+    std::vector<TypeDecl> out;
+    std::string const inner = c.name + "::";
+    for (TypeDecl const &t : d.types)
+        if (t.name.compare(0, inner.size(), inner) == 0)
+            out.push_back(t);
+    return out;
+}
+
+std::string declarationLine(TypeDecl const &t, std::string const &name) {
+    if (t.kind == TypeDecl::ENUM)
+        return "enum " + name + " : " + (t.wire.empty() ? "int" : t.wire) + " {};\n";
+    return "typedef " + t.wire + " " + name + ";\n";
+}
+
+std::string handlesLine(TypeDecl const &t) { return declarationLine(t, t.name); }
+
 ValueHeader const *findValueHeader(ValueHeader const *table, int count, std::string const &type) {
     for (int i = 0; i < count; ++i)
         if (type == table[i].type)

@@ -39,6 +39,15 @@ std::string quoted(std::string const &text);
 // method in the order of the description (signature, index, no flags).
 Slots descriptorSlots(ClassDesc const &c, std::string const &var);
 
+// The types a description places inside a class's handle (type
+// NameServer::LifeTime = ServerLifeTime), in the order written.
+std::vector<TypeDecl> nestedTypes(Description const &d, ClassDesc const &c);
+// The C++ line that declares a typedef or an enumeration under the name:
+// "typedef unsigned long implemId_t;\n", "enum Mode : int {};\n".
+std::string declarationLine(TypeDecl const &t, std::string const &name);
+// The same under the declaration's own name, as the handles header has it.
+std::string handlesLine(TypeDecl const &t);
+
 // The headers that declare a pattern's value types (with their stream
 // forms); each pattern holds a table of its own.
 struct ValueHeader {

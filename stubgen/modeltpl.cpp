@@ -42,6 +42,11 @@ public:
 };
 )";
 
+char const FORWARD[] = "class @name@_proxy;\n";
+
+char const NESTED[] = R"(    // The class's own types.
+@types@)";
+
 char const MODEL_TOP[] = R"(// Generated from the model's descriptions; edit those files.
 #pragma once
 
@@ -173,6 +178,16 @@ void @name@_proxy::@cpp@(@params@) {
 }
 )";
 
+// A stub's argument objects, one over each value: the class and its mode
+// (1 sent, 2 read back), with a handle parameter's name and whether it
+// must not be empty; each after the first on a line of its own.
+char const ARG[] = "@class@(@mode@)";
+char const ARG_HANDLE[] = "@class@(1, @argname@, @nonil@)";
+char const ARG_OBJECT[] = "@class@(1, nullptr, @argname@, @nonil@)";
+char const OVER[] = "ORB_over(@arg@, @value@)";
+char const MAKER_SEPARATOR[] = ",\n                    ";
+char const VOID_MAKER_SEPARATOR[] = ",\n             ";
+
 char const CLIENT_BODY[] = R"(
 namespace {
 
@@ -199,6 +214,67 @@ void @name@_proxy::@member@(@params@)@const@ {
     }
     ORB_notAvailable("@name@_proxy::@member@");
 }
+)";
+
+// The pieces of a proxy: its bases and how it asks, unpacks and clears
+// them; each cached attribute's field, accessor, read and clearing; each
+// operation's declaration.
+char const ROOT_BASES[] = "public virtual RTTI, public virtual RefCounted, public virtual ORB_proxy";
+char const ORB_BASE[] = "public virtual ORB_proxy";
+char const BASE[] = "public @proxy@";
+char const VIRTUAL_BASE[] = "public virtual @proxy@";
+char const CAST_BASE[] = "@proxy@::_castTo(t)";
+char const SELECT_CAST[] = "RTTI::_selectCast(t@parts@)";
+char const UNPACK_ROOT[] = "    ORB_unpackBase(*this, in);\n";
+char const UNPACK_BASE[] = "    @proxy@::_unpackObject(in);\n";
+char const UNPACK_VIRTUAL_BASE[] = R"(    if (ORB_firstVisit(in, static_cast<@proxy@ *>(this)))
+        @proxy@::_unpackObject(in);
+)";
+char const CLEAR_BASE[] = "    @proxy@::_clearCache();\n";
+
+char const FIELD[] = "    @type@ @field@{};\n";
+char const ACCESSOR_DECL[] = "    @result@@accessor@();\n";
+char const ACCESSORS[] = R"(
+    // The cached attributes, loaded first when the proxy is not.
+@accessors@)";
+char const READ[] = "    in >> @field@;\n";
+char const READ_ENUM[] = R"(    {
+        long wire = 0;  // stored only when it was read whole
+        in >> wire;
+        if (in.good())
+            @field@ = static_cast<@type@>(wire);
+    }
+)";
+char const CLEAR[] = "    @field@ = decltype(@field@)();\n";
+
+char const REPUBLISHED[] = R"(    // Republished: @from@'s slot, this class's name and index.
+    @decl@ override;
+)";
+char const VIRTUAL[] = "    virtual @decl@;\n";
+char const PLAIN[] = "    @decl@;\n";
+char const ANSWER[] = R"(    // The cached @attr@, loaded first when the proxy is not.
+    @decl@;
+)";
+char const ANSWER_OVERRIDE[] = R"(    // The cached @attr@, loaded first when the proxy is not.
+    @decl@ override;
+)";
+char const BY_HAND[] = R"(    // Written by hand in the client layer, which installs it.
+    virtual @decl@;
+)";
+char const BY_HAND_PLAIN[] = R"(    // Written by hand in the client layer, which installs it.
+    @decl@;
+)";
+char const BY_HAND_OVERRIDE[] = R"(    // Written by hand in the client layer, which installs it.
+    @decl@ override;
+)";
+char const CLIENT_OPERATION[] = "    virtual @result@@member@(@name@_proxy@const@ &self@params@) = 0;\n";
+char const INSTALL_CLIENT[] = R"(
+    // The client layer's operations; null uninstalls them.
+    static void _installClient(@name@_client *client);
+)";
+char const ANSWER_FAIL[] = "    return @fail@;\n";
+char const ANSWER_NONE[] = R"(    static @type@ none{};  // a missing operation's answer
+    return none;
 )";
 
 // Registered before main, so that a program that links the model turns
@@ -251,24 +327,6 @@ template class ORB_Sequence<@name@>;
 template ORB_ostream &operator<<(ORB_ostream &, ORB_Sequence<@name@> const &);
 template ORB_istream &operator>>(ORB_istream &, ORB_Sequence<@name@> &);
 )";
-
-ValueHeader const VALUE_HEADERS[] = {
-    {"String", "base/string.h"},
-    {"OBID", "orb/obid.h"},
-    {"PathName", "base/pathname.h orb/typestream.h"},
-    {"Location", "base/pathname.h orb/typestream.h"},
-    {"Date", "base/date.h orb/typestream.h"},
-    {"VersionNumber", "base/versionnum.h orb/typestream.h"},
-    {"ORB_Sequence", "orb/sequence.h"},
-    {"ORB_object", "orb/object.h"},
-    // The wire records of the model, written by hand.
-    {"PIProperty", "model/base/records.h"},
-    {"PIPropItemRef", "model/base/records.h"},
-    {"ItemDelta", "model/base/records.h"},
-    {"ItemChange", "model/base/records.h"},
-    {"FileChange", "model/base/records.h"},
-};
-int const VALUE_HEADER_COUNT = sizeof VALUE_HEADERS / sizeof VALUE_HEADERS[0];
 
 }  // namespace model
 }  // namespace stubgen

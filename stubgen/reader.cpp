@@ -414,8 +414,10 @@ void Reader::memberLine(std::string const &rest) {
             m.replaces = true;
         } else if (flags[i] == "plain" && !m.plain) {
             m.plain = true;
+        } else if (flags[i].compare(0, 5, "attr=") == 0 && m.answers.empty() && isIdentifier(flags[i].substr(5))) {
+            m.answers = flags[i].substr(5);
         } else {
-            fail("unknown flag '" + flags[i] + "' of a member (replaces, plain)");
+            fail("unknown flag '" + flags[i] + "' of a member (replaces, plain, attr=)");
             return;
         }
     }

@@ -12,7 +12,9 @@
 #include "stubgen/diagnostics.h"
 #include "stubgen/dump.h"
 #include "stubgen/emit.h"
+#include "stubgen/index.h"
 #include "stubgen/reader.h"
+#include "stubgen/readfile.h"
 
 namespace stubgen {
 namespace {
@@ -31,29 +33,6 @@ char const USAGE[] =
     "  -I DIR         read the .cls files of DIR as well, for bases and their types\n"
     "  -I DIR=PATH    the same; the generated code includes their headers as PATH/stem.h\n";
 
-// The whole file, or false with the reason. A directory or an I/O error is
-// as unreadable as a missing file.
-bool slurp(std::string const &path, std::string &text, std::string &why) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        why = "is a folder";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        why = "read error";
-        return false;
-    }
-    text = buffer.str();
-    return true;
-}
-
 std::string sameFile(std::string const &path) {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(path, ec);
@@ -68,8 +47,8 @@ std::string lastName(std::string const &folder) {
     return p.filename().string();
 }
 
-// Every source read and the run checked; false after any complaint.
-bool readAndCheck(std::vector<Source> const &sources, Diagnostics &diag, std::vector<Description> &run) {
+// Every source read into the run; false after any complaint.
+bool readAll(std::vector<Source> const &sources, Diagnostics &diag, std::vector<Description> &run) {
     Reader reader(diag);
     for (Source const &s : sources) {
         Description d;
@@ -79,7 +58,6 @@ bool readAndCheck(std::vector<Source> const &sources, Diagnostics &diag, std::ve
         d.include = s.include;
         run.push_back(std::move(d));
     }
-    checkRun(run, diag);
     return diag.count() == 0;
 }
 
@@ -88,7 +66,9 @@ bool readAndCheck(std::vector<Source> const &sources, Diagnostics &diag, std::ve
 int process(std::vector<Source> const &sources, Mode mode, std::ostream &out, std::ostream &err) {
     Diagnostics diag(err);
     std::vector<Description> run;
-    if (!readAndCheck(sources, diag, run))
+    readAll(sources, diag, run);
+    RunIndex const index(run);  // once the run is complete: it points into it
+    if (!checkRun(index, Handles::DECLARED, diag) || diag.count() != 0)
         return 1;
     if (mode == Mode::DUMP)
         for (Description const &d : run)
@@ -101,9 +81,11 @@ int emit(std::vector<Source> const &sources, std::string const &folder, std::str
          std::ostream &err) {
     Diagnostics diag(err);
     std::vector<Description> run;
-    if (!readAndCheck(sources, diag, run))
+    readAll(sources, diag, run);
+    RunIndex const index(run);  // once the run is complete: it points into it
+    if (!checkRun(index, Handles::OF_THE_RUN, diag) || diag.count() != 0)
         return 1;  // nothing is written from a run that is not sound
-    return emitRun(run, folder, prefix, diag) ? 0 : 1;
+    return emitRun(index, folder, prefix, diag) ? 0 : 1;
 }
 
 int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &err) {
@@ -180,7 +162,7 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
         Source s;
         s.file = f;
         std::string why;
-        if (!slurp(f, s.text, why)) {
+        if (!readFile(f, s.text, why)) {
             diag.error(f, 0, "cannot be read: " + why);
             continue;
         }
@@ -235,7 +217,7 @@ int run(std::vector<std::string> const &args, std::ostream &out, std::ostream &e
             s.primary = false;
             s.include = include;
             std::string why;
-            if (!slurp(f, s.text, why)) {
+            if (!readFile(f, s.text, why)) {
                 diag.error(f, 0, "cannot be read: " + why);
                 continue;
             }

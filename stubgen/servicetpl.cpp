@@ -93,14 +93,7 @@ int @name@::_initClass() { return _register(); }
 )";
 
 char const PROXY_BODY[] = R"(
-@name@_proxy::@name@_proxy() : _servant(nullptr) {@setlast@}
-@name@_proxy::@name@_proxy(OBID const &id) : _servant(nullptr) {
-    _init(id, NOT_LOADED);@setlast2@
-}
-@name@_proxy::~@name@_proxy() {
-    delete _servant;@clearlast@
-}
-ORB_proxy *@name@_proxy::_factory(OBID const &id) { return new @name@_proxy(id); }
+@lifetime@ORB_proxy *@name@_proxy::_factory(OBID const &id) { return new @name@_proxy(id); }
 
 typeinfo const &@name@_proxy::_type() const { return typeid(@name@_proxy); }
 void *@name@_proxy::_castTo(typeinfo const &t) { return t == typeid(@name@_proxy) ? this : @castbase@::_castTo(t); }
@@ -120,6 +113,32 @@ void @name@_proxy::_unpackObject(ORB_istream &in) {
     ORB_findSection(in, "@name@");
 }
 int @name@_proxy::_fetch() { return ORB_fetch(@var@Class, *this); }
+)";
+
+// The constructors and the destructor; with the class-wide newest proxy,
+// each new proxy becomes it and a proxy that goes clears it when it is the
+// one held.
+char const LIFETIME[] = R"(@name@_proxy::@name@_proxy() : _servant(nullptr) {}
+@name@_proxy::@name@_proxy(OBID const &id) : _servant(nullptr) {
+    _init(id, NOT_LOADED);
+}
+@name@_proxy::~@name@_proxy() {
+    delete _servant;
+}
+)";
+
+char const LIFETIME_LAST[] = R"(@name@_proxy::@name@_proxy() : _servant(nullptr) {
+    lastCreated_ = this;
+}
+@name@_proxy::@name@_proxy(OBID const &id) : _servant(nullptr) {
+    _init(id, NOT_LOADED);
+    lastCreated_ = this;
+}
+@name@_proxy::~@name@_proxy() {
+    delete _servant;
+    if (lastCreated_ == this)
+        lastCreated_ = nullptr;
+}
 )";
 
 // The class-wide pointer of the newest proxy; a proxy that goes clears it
@@ -154,6 +173,40 @@ void @name@_proxy::@cpp@(@params@) {
 }
 )";
 
+// A stub's arguments, sent (in) or read back (out); a handle parameter
+// with its name and whether it must not be empty.
+char const IN[] = "ORB_in(@value@)";
+char const OUT[] = "ORB_out(@value@)";
+char const IN_HANDLE[] = "ORB_inHandle(@value@, @argname@, @nonil@)";
+char const OUT_HANDLE[] = "ORB_outHandle(@value@)";
+char const MAKER_SEPARATOR[] = ", ";
+
+// The pieces of the header's declarations.
+char const FORWARD[] = "class @text@;\n";
+char const INTERFACE_BASE[] = ", public virtual @base@_interface";
+char const PROXY_BASE[] = ", public @base@_proxy";
+char const LAST_CREATED_DECL[] = R"(    // The newest proxy of the class; null once that one is gone.
+    static @name@_proxy *_lastCreated();
+)";
+char const LAST_CREATED_FIELD[] = "    static @name@_proxy *lastCreated_;  // borrowed\n";
+char const STATE_DECL[] = R"(    // The servant's state when one is attached, else the stored one.
+    int _state() const override;
+)";
+char const STATE_PURE[] = "    virtual int _state() const = 0;\n";
+char const STATE_PURE_OVERRIDE[] = "    int _state() const override = 0;\n";
+char const PURE[] = "    virtual @decl@ = 0;\n";
+char const PURE_OVERRIDE[] = "    @decl@ override = 0;\n";
+char const VIRTUAL[] = "    virtual @decl@;\n";
+char const REPUBLISHED[] = R"(    // Republished: @from@'s slot, this class's name and index.
+    @decl@ override;
+)";
+char const MEMBER[] = R"(    // Written by hand; no remote method.
+    virtual @decl@;
+)";
+char const MEMBER_OVERRIDE[] = R"(    // Written by hand; no remote method.
+    @decl@ override;
+)";
+
 char const REGISTRATION[] = R"(
 namespace {
 
@@ -163,27 +216,6 @@ int const @var@Registered = @name@::_initClass();
 
 }  // namespace
 )";
-
-ValueHeader const VALUE_HEADERS[] = {
-    {"String", "base/string.h"},
-    {"OBID", "orb/obid.h"},
-    {"PathName", "base/pathname.h orb/typestream.h"},
-    {"Location", "base/pathname.h orb/typestream.h"},
-    {"Date", "base/date.h orb/typestream.h"},
-    {"VersionNumber", "base/versionnum.h orb/typestream.h"},
-    {"AddrDescriptor", "orb/addrdesc.h"},
-    {"ImpDescriptor", "orb/implementation.h"},
-    {"ServerStatistics", "orb/implementation.h"},
-    {"Policy", "orb/implementation.h"},
-    {"implemId_t", "orb/implementation.h"},
-    {"methId_t", "orb/implementation.h"},
-    {"ServerRecord", "orb/serverrecord.h"},
-    {"ServerLifeTime", "orb/serverrecord.h"},
-    {"ExceptionHandler", "base/exchandler.h orb/adminreq.h"},
-    {"ORB_Sequence", "orb/sequence.h"},
-    {"ORB_object", "orb/object.h"},
-};
-int const VALUE_HEADER_COUNT = sizeof VALUE_HEADERS / sizeof VALUE_HEADERS[0];
 
 }  // namespace service
 }  // namespace stubgen

@@ -1,5 +1,6 @@
 #include "stubgen/types.h"
 
+#include "stubgen/emitutil.h"
 #include "stubgen/typetext.h"
 
 namespace stubgen {
@@ -36,6 +37,21 @@ char const *defaultFail(Kind kind) {
     return "?";
 }
 
+std::string failExpression(TypeRef const &result, std::string const &given, Kind kind, bool isEnum) {
+    if (!given.empty())
+        return given;
+    if (kind == Kind::VOID && !result.isPointer)
+        return "";  // nothing is returned
+    if (result.isPointer)
+        return "nullptr";
+    std::string const local = valueType(result);
+    if (kind == Kind::INT)
+        return isEnum ? "static_cast<" + local + ">(-1)" : "-1";
+    if (kind == Kind::SCALAR)
+        return "static_cast<" + local + ">(0)";
+    return local + "()";
+}
+
 TypeScope::TypeScope() {
     struct {
         char const *name;
@@ -69,7 +85,7 @@ TypeScope::TypeScope() {
         {"ORB_object", Kind::VALUE},
     };
     for (auto const &b : builtins)
-        entries_[b.name] = Entry{b.kind, true, "", TypeDecl::VALUE};
+        entries_[b.name] = Entry{b.kind, true, "", TypeDecl::VALUE, nullptr};
 }
 
 TypeScope::Entry const *TypeScope::find(std::string const &name) const {
@@ -81,11 +97,11 @@ TypeScope::Entry const *TypeScope::find(std::string const &name) const {
 
 void TypeScope::addClass(std::string const &name) {
     if (!find(name))
-        entries_[name] = Entry{Kind::HANDLE, false, "", TypeDecl::HANDLE};
+        entries_[name] = Entry{Kind::HANDLE, false, "", TypeDecl::HANDLE, nullptr};
 }
 
 bool TypeScope::declare(TypeDecl const &decl) {
-    Entry e{Kind::VALUE, false, decl.wire, decl.kind};
+    Entry e{Kind::VALUE, false, decl.wire, decl.kind, &decl};
     if (decl.kind == TypeDecl::HANDLE) {
         e.kind = Kind::HANDLE;
     } else if (decl.kind == TypeDecl::ENUM && e.alias.empty()) {
@@ -150,6 +166,17 @@ bool TypeScope::isHandle(TypeRef const &type) const {
     Kind kind;
     std::string unknown;
     return type.args.empty() && !type.isPointer && lookup(type, kind, unknown) && kind == Kind::HANDLE;
+}
+
+TypeDecl const *TypeScope::declaration(std::string const &name) const {
+    Entry const *found = find(name);
+    return found != nullptr ? found->decl : nullptr;
+}
+
+bool TypeScope::isBuiltinScalar(std::string const &name) const {
+    Entry const *found = find(name);
+    return found != nullptr && found->builtin && found->decl == nullptr &&
+           (found->kind == Kind::VOID || found->kind == Kind::INT || found->kind == Kind::SCALAR);
 }
 
 std::string TypeScope::canonicalBase(std::string const &name, int depth) const {

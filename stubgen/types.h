@@ -9,14 +9,15 @@
 
 namespace stubgen {
 
-// What a type is to a stub: it decides how the result is preset, which is
-// what a failed call returns.
-enum class Kind { VOID, INT, SCALAR, STRING, HANDLE, SEQUENCE, VALUE };
-
 char const *kindName(Kind kind);
-// The value a failed call returns for a result of that kind: "-1", "0",
-// "empty", "default" or "none".
+// The value a failed call returns for a result of that kind, in words:
+// "-1", "0", "empty", "default" or "none".
 char const *defaultFail(Kind kind);
+// The same as C++ text for a result of the type: fail= when given, else
+// -1 for an int (of the type, for an enumeration), 0 of the type for the
+// other scalars, null for a pointer, the empty or default value otherwise;
+// empty for no result.
+std::string failExpression(TypeRef const &result, std::string const &given, Kind kind, bool isEnum);
 
 // The types one class may use: the built-in ones (C++ scalars and the
 // ORB's value types), every class of the run, and what its own file and
@@ -39,6 +40,12 @@ public:
     // (the type's own or a template argument's).
     bool lookup(TypeRef const &type, Kind &kind, std::string &unknown) const;
     bool isHandle(TypeRef const &type) const;
+    // The declaration that made the name known (a description's type, enum
+    // or handle line), or null for a built-in type, a class of the run and
+    // an unknown name.
+    TypeDecl const *declaration(std::string const &name) const;
+    // Whether the name is one of the C++ scalars, which need no header.
+    bool isBuiltinScalar(std::string const &name) const;
     // The spelling C++ compares: typedefs replaced by what they stand for,
     // so that implemId_t and unsigned long are one parameter type.
     std::string canonical(TypeRef const &type) const;
@@ -49,6 +56,7 @@ private:
         bool builtin;
         std::string alias;  // a typedef's target, parsed when looked up
         TypeDecl::Kind declKind;
+        TypeDecl const *decl;  // borrowed from the run; null when built in or a class
     };
     // Each step through a typedef counts, so that one naming itself, even
     // through a template argument, ends as unknown instead of recursing on.

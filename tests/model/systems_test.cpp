@@ -776,20 +776,16 @@ namespace {
 // Client halves as the client layer installs them, reduced to what shows
 // which slot a call reached: project() answers the cached project, freeze
 // calls the class's freezeStub.
-class Halves : public SystemVersion_client, public SavedGroupVersion_client, public Diagram_client {
+class Halves : public SystemVersion_client, public Diagram_client {
 public:
     Halves() {
         SystemVersion_proxy::_installClient(this);
-        SavedGroupVersion_proxy::_installClient(this);
         Diagram_proxy::_installClient(this);
     }
     ~Halves() override {
         SystemVersion_proxy::_installClient(nullptr);
-        SavedGroupVersion_proxy::_installClient(nullptr);
         Diagram_proxy::_installClient(nullptr);
     }
-    Project project(SystemVersion_proxy &self) override { return self.ownerProject(); }
-    Project project(SavedGroupVersion_proxy &self) override { return self.ownerProject(); }
     Project project(Diagram_proxy &self) override { return self.fileProject(); }
     int freeze(SystemVersion_proxy &self, String const &comments) override { return self.freezeStub(comments); }
     int copy(SystemVersion_proxy &, SystemVersion const &, ConfigVersion const &) override { return -1; }

@@ -1,9 +1,12 @@
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "stubgen/check.h"
 #include "stubgen/diagnostics.h"
+#include "stubgen/index.h"
+#include "stubgen/types.h"
 #include "stubgen/reader.h"
 #include "stubgen/run.h"
 #include "tests/stubgen/scratch.h"
@@ -28,13 +31,15 @@ struct StubgenBrokerRun : ::testing::Test {
             reader.read(DATA + name, contents(DATA + name), d);
             run.push_back(d);
         }
-        checkRun(run, diag);
+        index.reset(new RunIndex(run));
+        checkRun(*index, Handles::DECLARED, diag);
         ASSERT_EQ(0, diag.count()) << err.str();
     }
     ClassDesc const &broker() const { return run[0].classes.at(0); }
 
     std::ostringstream err;
     std::vector<Description> run;
+    std::unique_ptr<RunIndex> index;  // over run, declared after it so that it goes first
 };
 
 }  // namespace
@@ -79,19 +84,21 @@ TEST_F(StubgenBrokerRun, EntriesCarryResultsAndDirections) {
         std::size_t index;
         char const *result;
         char const *kind;
-        char const *fail;
+        char const *fail;        // the rule, as the dump says it
+        char const *expression;  // what the stub returns, as C++
         char const *directions;  // one letter a parameter
     } cases[] = {
-        {1, "BrokerProxy", "handle", "empty", ""},  {2, "int", "int", "-1", "io"},
-        {4, "int", "int", "-1", "iiio"},            {6, "int", "int", "-1", "iii"},
-        {9, "void", "void", "none", "i"},           {11, "int", "int", "-1", "iiiii"},
+        {1, "BrokerProxy", "handle", "empty", "BrokerProxy()", ""}, {2, "int", "int", "-1", "-1", "io"},
+        {4, "int", "int", "-1", "-1", "iiio"},                      {6, "int", "int", "-1", "-1", "iii"},
+        {9, "void", "void", "none", "", "i"},                       {11, "int", "int", "-1", "-1", "iiiii"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.index);
         Method const &m = b.methods[c.index];
         EXPECT_EQ(c.result, m.result.text);
-        EXPECT_EQ(c.kind, m.resultKind);
-        EXPECT_EQ(c.fail, m.failValue);
+        EXPECT_STREQ(c.kind, kindName(m.resultKind));
+        EXPECT_STREQ(c.fail, defaultFail(m.resultKind));
+        EXPECT_EQ(c.expression, m.failValue);
         std::string directions;
         for (Param const &p : m.params)
             directions += p.direction == Direction::OUT ? 'o' : 'i';

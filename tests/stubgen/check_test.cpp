@@ -78,6 +78,12 @@ TEST(StubgenChecks, FaultsAreReportedAtTheirLine) {
         {"a swap line over a straight table",
          "class C\nswap 1 2\nmethod 0 _packObject()\nmethod 1 int f()\nmethod 2 int g()\n", nullptr,
          "x.cls:4: index 1 is not the entry's position 1, whose id the swap at line 2 makes 2"},
+        {"a swap in a generated table",
+         "class C\nswap 1 2\nmethod 0 _packObject()\nmethod 2 int f()\nmethod 1 int g()\n", nullptr,
+         "x.cls:2: swap 1 2: class C is generated; only a table written by hand (header) trades ids"},
+        {"a swap in a generated service table",
+         "class C\npattern service\nswap 1 2\nmethod 0 _packObject()\nmethod 2 int f()\nmethod 1 int g()\n",
+         nullptr, "x.cls:3: swap 1 2: class C is generated"},
         {"a swap beyond the table", "class C\nswap 1 5\nmethod 0 _packObject()\nmethod 1 int f()\n", nullptr,
          "x.cls:2: swap 1 5: the table has 2 entries"},
         {"a swap of index 0", "class C\nswap 0 1\nmethod 0 _packObject()\nmethod 1 int f()\n", nullptr,
@@ -240,8 +246,9 @@ TEST(StubgenChecks, SoundDescriptionsPass) {
         char const *text;
         char const *base;
     } cases[] = {
-        {"swapped ids, said so",
-         "class RemoteFile\ntype FileTransferMode = int\ntype openType = char const *\nswap 1 2\n"
+        {"swapped ids, said so, in the table written by hand",
+         "class RemoteFile\npattern service\nheader orb/remotefile.h\ntype FileTransferMode = int\n"
+         "type openType = char const *\nswap 1 2\n"
          "method 0 _packObject()\n"
          "method 2 int downLoad(PathName, FileTransferMode, openType) hand\n"
          "method 1 int upLoad(PathName, FileTransferMode, openType) hand\n"
@@ -249,9 +256,11 @@ TEST(StubgenChecks, SoundDescriptionsPass) {
          "member int upLoad(PathName const & path, FileTransferMode mode, openType type)\n",
          nullptr},
         {"an enumeration is a type of its own",
-         "enum Kind\nclass D : Base\nmethod 0 _packObject()\nmethod 1 int f(Kind k)\n", BASE},
+         "enum Kind\nclass B\nmethod 0 _packObject()\nmethod 1 int f(int id)\n"
+         "class D : B\nmethod 0 _packObject()\nmethod 1 int f(Kind k)\n",
+         nullptr},
         {"republished, said so",
-         "class D : Base\nmethod 0 _packObject()\nmethod 1 int shutdown() replaces\n"
+         "class D : Base\npattern service\nmethod 0 _packObject()\nmethod 1 int shutdown() replaces\n"
          "method 2 int f(implemId_t id) replaces\nmember int hand(int x) replaces\n",
          BASE},
         {"overloads by type", "class C\nmethod 0 _packObject()\nmethod 1 int f(int a)\nmethod 2 int f(String const & a)\n",

@@ -85,12 +85,15 @@ TEST(StubgenEmit, WritesOnlyWhatChanged) {
     EXPECT_NE(std::string::npos, contents(gen / "leaf.cpp").find("leafClass, 1, 0, ORB_out(result)"));
 }
 
-// What the checks let through but the service pattern cannot write is a
-// fault at file:line, and nothing of that description is written.
+// What a pattern cannot write is a fault at file:line of the checks: --check
+// says it as -o does (but for a handle of a class described elsewhere,
+// which a description checked alone may name), and -o writes nothing of
+// that description.
 TEST(StubgenEmit, RefusesWhatThePatternCannotWrite) {
     struct {
         char const *text;
         char const *expected;
+        bool alone = true;  // --check says it too; a handle declared elsewhere it lets pass
     } cases[] = {
         {"class C\ntype Gadget\nmethod 0 _packObject()\nmethod 1 Gadget g()\n",
          "x.cls:4: type Gadget: no header of the ORB or the model declares it"},
@@ -101,12 +104,26 @@ TEST(StubgenEmit, RefusesWhatThePatternCannotWrite) {
         {"class C\npattern service\nattr String name\nmethod 0 _packObject()\n",
          "x.cls:3: class C: a service proxy caches no attributes"},
         {"class C\npattern service\nhandle Other\nmethod 0 _packObject()\nmethod 1 Other other()\n",
-         "x.cls:5: type Other: no description of the run and no header of the ORB declares it"},
+         "x.cls:5: type Other: no description of the run and no header of the ORB declares it", false},
         {"class C\npattern service\nenum C::Kind = int\nmethod 0 _packObject()\nmethod 1 int f(C::Kind k)\n",
          "x.cls:3: type C::Kind: a type inside the handle is a typedef"},
+        {"class C\npattern service\nmethod 0 _packObject()\nclass D\nmethod 0 _packObject()\n",
+         "x.cls:1: class C: a description of the model holds model classes only"},
+        {"class S\npattern service\nmethod 0 _packObject()\nclass D : S\nmethod 0 _packObject()\n",
+         "x.cls:4: class D: base S is a service class"},
+        {"class S\npattern service\nmethod 0 _packObject()\nclass D : S\npattern service\nmethod 0 _packObject()\n"
+         "class E : S, D\npattern service\nmethod 0 _packObject()\n",
+         "x.cls:7: class E: a service class has at most one ordinary base"},
+        {"type Gadget\nclass C\nmethod 0 _packObject()\n",
+         "x.cls:1: type Gadget: no header of the ORB or the model declares it; give it as a typedef"},
     };
     for (auto &c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(c.text);
+        if (c.alone) {
+            std::ostringstream o, e;
+            EXPECT_EQ(1, process({Source{"x.cls", c.text, true}}, Mode::CHECK, o, e));
+            EXPECT_NE(std::string::npos, e.str().find(c.expected)) << e.str();
+        }
         Scratch out;
         Outcome o = emitTexts({Source{"x.cls", c.text, true}}, out.path());
         EXPECT_EQ(1, o.status);

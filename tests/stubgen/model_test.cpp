@@ -107,7 +107,25 @@ TEST(StubgenModelChecks, AccessorsAndArgumentFiles) {
         {"an out sequence of a class without argument classes",
          "class C\nmethod 0 _packObject()\nmethod 1 void all(ORB_Sequence<C> & out)\n",
          "x.cls:3: class C is the element of a sequence out parameter of \"all(ORB_Sequence<C> & out)\""},
-        {"a service handle needs none", "class S\npattern service\nmethod 0 _packObject()\n"
+        {"a member answering an attribute the class does not cache",
+         "class C\nattr int count\nmethod 0 _packObject()\nmember int total()  attr=sum\n",
+         "x.cls:4: member int total() attr=sum: C caches no attribute sum"},
+        {"a member answering an attribute of another type",
+         "class C\nattr int count\nmethod 0 _packObject()\nmember String total()  attr=count\n",
+         "x.cls:4: member String total() attr=count: the result is the attribute's type by value, int (line 2)"},
+        {"a member answering an attribute by reference",
+         "class C\nattr String label\nmethod 0 _packObject()\nmember String const & text()  attr=label\n",
+         "x.cls:4: member String const & text() attr=label: the result is the attribute's type by value"},
+        {"a member answering an attribute takes no parameters",
+         "class C\nattr int count\nmethod 0 _packObject()\nmember int total(int n)  attr=count\n",
+         "x.cls:4: member int total(int n) attr=count: an attribute is answered by a member without parameters"},
+        {"a service class caches nothing to answer",
+         "class S\npattern service\nmethod 0 _packObject()\nmember int total()  attr=count\n",
+         "x.cls:4: member int total() attr=count: only the model pattern caches attributes"},
+        {"a member answering its class's attribute", "class C\nattr int count\nmethod 0 _packObject()\n"
+                                                     "member int total()  attr=count\n",
+         nullptr},
+        {"a service handle needs none", "class S\npattern service\nheader orb/s.h\nmethod 0 _packObject()\n"
                                         "class C\nmethod 0 _packObject()\nmethod 1 S s()\n",
          nullptr},
     };
@@ -253,4 +271,30 @@ TEST(StubgenModelEmit, DescriptionOverTheModelGetsItsOwnHandles) {
     EXPECT_NE(std::string::npos, source.find("#include \"model/base/oroot.h\"\n"));
     EXPECT_FALSE(fs::exists(out.path() / "tests/file.h"));
     EXPECT_FALSE(fs::exists(out.path() / "tests/root.h"));
+}
+
+// A member that answers a cached attribute is generated as that
+// attribute's accessor in the base's slot: no client half, no hook, and
+// the class without members written by hand has no installer.
+TEST(StubgenModelEmit, AMemberAnsweringAnAttributeIsItsAccessor) {
+    Scratch src, out;
+    src.write("base/root.cls", ROOT);
+    src.write("base/keeper.cls", "class Keeper : Root\nmethod 0 _packObject()\nmember Root owner()\n");
+    src.write("base/kept.cls", "class Kept : Keeper\nattr Root ownerRoot\nmethod 0 _packObject()\n"
+                               "member Root owner()  replaces attr=ownerRoot\n");
+    std::vector<std::string> args = {"-o", out.path().string(), "--prefix", "m", "--root", src.path().string()};
+    for (char const *f : {"base/root.cls", "base/keeper.cls", "base/kept.cls"})
+        args.push_back((src.path() / f).string());
+    std::ostringstream o, e;
+    ASSERT_EQ(0, run(args, o, e)) << e.str();
+    std::string const header = contents(out.path() / "base/kept.h");
+    std::string const source = contents(out.path() / "base/kept.cpp");
+    EXPECT_NE(std::string::npos, header.find("    // The cached ownerRoot, loaded first when the proxy is not.\n"
+                                             "    Root owner() override;\n"));
+    EXPECT_NE(std::string::npos, source.find("Root Kept_proxy::owner() {\n    if (loadState() != LOADED)\n"
+                                             "        _ensureLoaded();\n    return ownerRoot_;\n}\n"));
+    EXPECT_EQ(std::string::npos, header.find("Kept_client"));
+    EXPECT_EQ(std::string::npos, source.find("ORB_notAvailable"));
+    // The base's own member stays written by hand.
+    EXPECT_NE(std::string::npos, contents(out.path() / "base/keeper.h").find("class Keeper_client {"));
 }
