@@ -70,8 +70,10 @@ public:
         if (isWorking == -1) return failed(CANNOT_DERIVE, self.objectName()), ConfigVersion();
         if (!isWorking) return self.deriveStub();
         ORB_Sequence<FileVersion> frozen(0);
-        if (configFreezeWorkingExternals(self, deriveFreezeComment(), frozen) == -1)
+        if (configFreezeWorkingExternals(self, deriveFreezeComment(), frozen) == -1) {
+            configUnfreezeExternals(self, frozen);
             return failed(CANNOT_DERIVE, self.objectName()), ConfigVersion();
+        }
         ConfigVersion const derived = self.deriveStub();
         if (derived.isNil()) configUnfreezeExternals(self, frozen);
         return derived;
@@ -102,8 +104,10 @@ public:
         if (isWorking == -1) return failed(CANNOT_FREEZE, self.objectName());
         if (!isWorking) return self.freezeStub(comments);
         ORB_Sequence<FileVersion> frozen(0);
-        if (configFreezeWorkingExternals(self, comments, frozen) == -1)
+        if (configFreezeWorkingExternals(self, comments, frozen) == -1) {
+            configUnfreezeExternals(self, frozen);
             return failed(CANNOT_FREEZE, self.objectName());
+        }
         if (self.freezeStub(comments) == -1) {
             configUnfreezeExternals(self, frozen);
             return -1;

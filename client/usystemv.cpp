@@ -123,8 +123,10 @@ public:
         ConfigVersion const context = self.currentContext();
         if (failedSince(mark)) return failed(CANNOT_FREEZE, self.objectName());
         ORB_Sequence<FileVersion> frozen(0);
-        if (systemFreezeWorkingExternals(self, comments, frozen) == -1)
+        if (systemFreezeWorkingExternals(self, comments, frozen) == -1) {
+            unfreezeExternalsIn(context, frozen);
             return failed(CANNOT_FREEZE, self.objectName());
+        }
         if (self.freezeStub(comments) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
