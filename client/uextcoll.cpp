@@ -31,6 +31,18 @@ int isWorkingExternal(FileVersion const &version) {
     return failedSince(mark) ? -1 : external;
 }
 
+int freezeCollected(FileVersion const &version, String const &comments, ORB_Sequence<FileVersion> &frozen) {
+    if (version->freeze(comments) == 0) {
+        frozen.elementAt(frozen.length(), 1) = version;
+        return 0;
+    }
+    int const mark = messageCount();
+    version->setLoadState(ORB_proxy::NOT_LOADED);
+    int const status = static_cast<int>(version->status());
+    if (!failedSince(mark) && status == FROZEN) frozen.elementAt(frozen.length(), 1) = version;
+    return -1;
+}
+
 int unfreezeExternalsIn(ConfigVersion const &context, ORB_Sequence<FileVersion> const &frozen) {
     int result = 0;
     int const n = frozen.length();  // the list is never extended here
@@ -79,11 +91,10 @@ int systemFreezeWorkingExternals(SystemVersion_proxy &self, String const &commen
         int const working = isWorkingExternal(version);
         if (working == 0)
             continue;
-        if (working < 0 || version->freeze(comments) < 0) {
+        if (working < 0 || freezeCollected(version, comments, frozen) < 0) {
             unfreezeExternalsIn(context, frozen);
             return -1;
         }
-        frozen.elementAt(frozen.length(), 1) = version;
     }
     return 0;
 }

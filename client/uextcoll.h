@@ -25,6 +25,12 @@
 // -1 when a load failed.
 int isWorkingExternal(FileVersion const &version);
 
+// Freezes one version and lists it. A freeze that fails after the server
+// froze (the working file's step failing) has still changed the version:
+// it is listed too, read afresh, so that the roll-back takes it back. 0,
+// or -1 when the freeze failed.
+int freezeCollected(FileVersion const &version, String const &comments, ORB_Sequence<FileVersion> &frozen);
+
 int configFreezeWorkingExternals(ConfigVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);
 int phaseFreezeWorkingExternals(PhaseVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);
 int systemFreezeWorkingExternals(SystemVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);

@@ -104,9 +104,8 @@ public:
             int const mineStatus = statusOf(*mine._proxy());
             if (failedSince(at)) return rollBackCopy(other, self, context, frozen);
             if (mineStatus != WORKING) continue;
-            if (mine->freeze(comment) == -1) return rollBackCopy(other, self, context, frozen);
+            if (freezeCollected(mine, comment, frozen) == -1) return rollBackCopy(other, self, context, frozen);
             forgetStatus(*mine._proxy());
-            frozen.elementAt(frozen.length(), 1) = mine;
         }
         if (self.copyStub(other, configTo) == -1) {
             unfreezeExternalsIn(context, frozen);

@@ -1,6 +1,8 @@
 #include "client/clientmsgs.h"
 #include "tests/client/versionsfixture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -93,6 +95,22 @@ TEST_F(Counterparts, PhaseFreezeRollsBackWhenASystemCannotReadItsContext) {
     EXPECT_EQ((std::vector<std::string>{"freeze a", "freeze d", "unfreeze a", "unfreeze d"}), log());
     EXPECT_FALSE(called(from, "PhaseVersion.9"));
     expectAllAsBefore();
+}
+
+// The server froze d, but d's working file went away meanwhile, so the
+// client half of the freeze fails after the server's: d is frozen all the
+// same and is rolled back with a.
+TEST_F(Counterparts, AFreezeThatFailsAfterTheServerFrozeIsRolledBack) {
+    server.on("ExternalFileVersion", 1, [this](peer::OrbRequest const &r) {
+        Bytes const answer = changeStatus(r, 2, "freeze ");
+        if (r.target == d) ::unlink(home.path(working("d")).c_str());
+        return answer;
+    });
+    EXPECT_EQ(-1, SystemVersion(obid(systemVersion))->freeze("done"));
+    EXPECT_EQ((std::vector<std::string>{"freeze a", "freeze d", "unfreeze a", "unfreeze d"}), log());
+    EXPECT_EQ(1, statusOf(a));
+    EXPECT_EQ(1, statusOf(d));
+    EXPECT_TRUE(writable(working("a")));
 }
 
 }  // namespace
