@@ -36,6 +36,7 @@ enum ClientModelMessageId {
     CLM_MSG_FILE_IN_USE = 112264,
     CLM_MSG_CANNOT_UPLOAD = 112267,        // version
     CLM_MSG_NO_WORKING_FILE = 112272,      // version
+    CLM_MSG_WORKING_FILE_KEPT = 112281,    // the working file, the copy
     // level directories
     CLM_MSG_NO_CONTEXT_PHASE = 112194,
     CLM_MSG_NO_CONTEXT_SYSTEM = 112195,

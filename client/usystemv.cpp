@@ -174,21 +174,24 @@ public:
         if (source.isNil()) return self.copyStub(version, configVersion);
         int const sourceStatus = statusOf(*source._proxy());
         if (failedSince(mark)) return copyFailed(version, self), FileVersion();
-        // Stored contents come from the server; only a source whose
-        // contents are its working file needs that file, and without one
-        // there is nothing to carry over: the copy is not made.
-        PathName from;
-        if (!keptContents(sourceStatus)) {
-            from = source->path(ConfigVersion());
-            if (failedSince(mark)) return copyFailed(version, self), FileVersion();
-            if (!isWorkingFilePath(from)) {
-                error(CLM_MSG_NO_WORKING_FILE) << version->objectName();
-                return copyFailed(version, self), FileVersion();
-            }
+        // The source's place is known before anything is sent, whatever its
+        // status: a copy that lands there (a new version of the same file)
+        // writes nothing. A working source's contents are its working file,
+        // in its own context; without one there is nothing to carry over
+        // and the copy is not made. A frozen or archived source's contents
+        // come from the server, and its place is the one it has in the
+        // copy's context (it has no context of its own).
+        PathName const from = source->path(keptContents(sourceStatus) ? configVersion : ConfigVersion());
+        if (failedSince(mark)) return copyFailed(version, self), FileVersion();
+        if (!keptContents(sourceStatus) && !isWorkingFilePath(from)) {
+            error(CLM_MSG_NO_WORKING_FILE) << version->objectName();
+            return copyFailed(version, self), FileVersion();
         }
         FileVersion const answer = self.copyStub(FileVersion(source._proxy()), configVersion);
+        if (answer.isNil()) return FileVersion();
+        // From here on the server holds the copy: every failure says so.
         ExternalFileVersion const copied = ExternalFileVersion::_narrow(answer._object());
-        if (copied.isNil()) return FileVersion();
+        if (copied.isNil()) return copyFailed(version, self), FileVersion();
         if (copied._proxy() == source._proxy()) return answer;
         int const at = messageCount();
         PathName const to = copied->path(configVersion);
@@ -197,7 +200,15 @@ public:
             error(CLM_MSG_NO_WORKING_FILE) << copied->objectName();
             return copyFailed(version, self), FileVersion();
         }
-        if (!keptContents(sourceStatus) && sameIgnoringCase(from.fullPath(), to.fullPath())) return answer;
+        if (isWorkingFilePath(from) && sameIgnoringCase(from.fullPath(), to.fullPath())) return answer;
+        // A writable file in the copy's place is another version's working
+        // file, whose contents may have reached no server: never replaced.
+        FileStatus const target(to);
+        if (failedSince(at) || !target.valid()) return copyFailed(version, self), FileVersion();
+        if (target.exists() && target.ownerWrite()) {
+            error(CLM_MSG_WORKING_FILE_KEPT) << to.fullPath() << copied->objectName();
+            return copyFailed(version, self), FileVersion();
+        }
         if (ensureFileDirectory(to) == -1) return copyFailed(version, self), FileVersion();
         int const moved = keptContents(sourceStatus) ? source->downLoad(to, transferMode(source), "w")
                                                      : copyInPlace(from, to, false);
