@@ -144,7 +144,13 @@ int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem
             return failure.raise();
         if (selected.isNil())
             continue;
-        PathName const oldPath(selected->directory(context), oldBase, file->fileType());
+        // The type comes from the server: the old file's name gets the check
+        // that the working place's own name gets.
+        String const type = file->fileType();
+        if (messageCount() > mark ||
+            checkNameComponent(type.isEmpty() ? oldBase : oldBase + "." + type, textOf(version)) == -1)
+            return failure.raise();
+        PathName const oldPath(selected->directory(context), oldBase, type);
         if (messageCount() > mark)
             return failure.raise();
         PathName const newPath = external->path(context);
@@ -192,6 +198,14 @@ int renameReferences(ItemFinder_proxy &self, Item const &ref, String const &newS
     }
     if (messageCount() > mark)
         return cannotRename();
+    // The names that will pick the places to move, checked before anything
+    // is sent: a rename the server made cannot be refused afterwards.
+    if (!phaseVersion.isNil() && !ref.isNil()) {
+        String const oldName = nameOf(ref);
+        if (messageCount() > mark || checkNameComponent(oldName, textOf(ref)) == -1 ||
+            checkNameComponent(newSpacedName, textOf(ref)) == -1)
+            return cannotRename();
+    }
 
     ClientContext *clientContext = ClientContext::instance();
     int const depth = clientContext == nullptr ? 0 : clientContext->depth();

@@ -254,6 +254,29 @@ TEST_F(RenameRefs, UnsafeAnswersMoveNothing) {
     EXPECT_TRUE(hasDir("old_core"));
 }
 
+// A name, old or new, that would not make a place of its own below the
+// phase version is refused before the server hears of the rename.
+TEST_F(RenameRefs, BadNamesAreRefusedBeforeTheServerIsAsked) {
+    makeDir("old_core");
+    struct {
+        char const *oldName;
+        char const *newName;
+    } const cases[] = {{"..", "new core"}, {"", "new core"}, {"old core", ".."}, {"old core", "a/../b"},
+                       {"old core", ""}};
+    for (auto const &c : cases) {
+        SCOPED_TRACE(std::string(c.oldName) + " -> " + c.newName);
+        handler().clear();
+        putItem(oldItem, c.oldName);
+        Item(obid(oldItem))._proxy()->setLoadState(ORB_proxy::NOT_LOADED);
+        size_t const asked = server.calls("ItemFinder", 7).size();
+        EXPECT_EQ(-1, ItemFinder(PhaseVersion(obid(phaseVersion))._proxy())
+                          ->renameRefs(Item(obid(oldItem)), c.newName, 0, ConfigVersion(obid(configVersion))));
+        EXPECT_EQ((std::vector<int>{112280, 112265}), numbers());
+        EXPECT_EQ(asked, server.calls("ItemFinder", 7).size());
+    }
+    EXPECT_TRUE(hasDir("old_core"));
+}
+
 // All system directories move before the first file: the old file is then
 // found in the new system version's directory. Files of a class without a
 // place of their own stay.
