@@ -221,12 +221,9 @@ public:
                 extension = String(name.chars() + dot + 1);
             }
         }
+        // The name is one component ("." and ".." refused), so the place
+        // stays inside the directory; ".profile" is an empty base name.
         if (checkPlaceComponent(name, self.objectName()) == -1) return noPath(self);
-        if (base.isEmpty()) {
-            // ".c" would make a hidden file of no name the user ever gave.
-            error(CLM_MSG_UNSAFE_PLACE) << name << self.objectName();
-            return noPath(self);
-        }
         return PathName(directory, base, extension);
     }
 
@@ -292,7 +289,10 @@ public:
         if (self.loadState() != ORB_proxy::LOADED) return -1;
         int const at = mark();
         PathName const file = self.path(self.currentContext());
-        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_DESTROY);
+        if (failedSince(at)) return failed(self, CLM_MSG_CANNOT_DESTROY);
+        // Destroying needs no file: without one in the context only the
+        // version goes.
+        if (!isWorkingFilePath(file)) return self.destroyStub() == -1 ? -1 : 0;
         FileStatus const status(file);
         if (!status.valid()) return failed(self, CLM_MSG_CANNOT_DESTROY);
         if (self.destroyStub() == -1) return -1;
