@@ -352,7 +352,10 @@ int ClientContext::setLevel(int level, String const &name) {
             fail(CC_MSG_BAD_CONFIG_VERSION) << name;
             return -1;
         }
-        VersionNumber number(tail);
+        // One rule for version texts: a number the client did not make is
+        // kept whole, as the server keeps it and as Vy_levelpath carries
+        // it; only the successors the client makes keep to MAX_LENGTH.
+        VersionNumber const number = VersionNumber::uncut(tail.chars());
         ConfigVersion found = project_->findConfigVersion(head, number);
         if (h->count() != before)
             return -1;
