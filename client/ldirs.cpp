@@ -234,7 +234,7 @@ Location systemVersionDirectory(SystemVersion_proxy &self, ConfigVersion context
     if (failedSince(mark))
         return cannotFind(self.objectName());
     if (parentVersion.isNil()) {
-        String const phaseText = phase.isNil() ? String() : phase->objectName();
+        String const phaseText = phase.isNil() ? String("?") : phase->objectName();
         handler()->raise(ERROR, CLM_MSG_NONE_SELECTED) << phaseText << context->objectName();
         return cannotFind(self.objectName());
     }

@@ -32,7 +32,7 @@ int mark() {
 int statusOf(Version_proxy &version) { return static_cast<int>(version.status()); }
 Message &error(int number) { return handler()->raise(ERROR, number); }
 
-String textOf(ConfigVersion const &context) { return context.isNil() ? String() : context->objectName(); }
+String textOf(ConfigVersion const &context) { return context.isNil() ? String("?") : context->objectName(); }
 
 // The text after the last separator; the whole text without one.
 String afterLastSeparator(String const &text) {

@@ -33,12 +33,15 @@ int const DECOMPOSE_SYSTEMS_AND_FILES = 3;
 
 int messageCount() { return static_cast<int>(ExceptionHandler::instance()->count()); }
 
+// A message's text of an object, "?" for a missing one.
 template <class H>
 String textOf(H const &handle) {
-    return handle.isNil() ? String() : handle->objectName();
+    return handle.isNil() ? String("?") : handle->objectName();
 }
 
+// An item's name; empty for a missing item, which has no place.
 String nameOf(Item const &item) { return item.isNil() ? String() : item->itemName(); }
+String nameText(Item const &item) { return item.isNil() ? String("?") : item->itemName(); }
 
 // A property that exists with an empty value counts as none.
 bool placedElsewhere(PropertyObject_proxy &object) {
@@ -53,7 +56,7 @@ struct Failure {
     ConfigVersion const &context;
     int raise() const {
         ExceptionHandler::instance()->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS)
-            << textOf(oldItem) << nameOf(newItem) << textOf(context);
+            << textOf(oldItem) << nameText(newItem) << textOf(context);
         return -1;
     }
 };

@@ -208,6 +208,11 @@ TEST_F(RenameRefs, FinderMustLeadToAPhaseVersion) {
     EXPECT_EQ("Could not find phase version of " + idText(group) + ".", messageText(0).chars());
     EXPECT_TRUE(server.calls("ItemFinder", 7).empty());
 
+    // No item and no context: each is named "?".
+    handler().clear();
+    EXPECT_EQ(-1, ItemFinder(SavedGroupVersion(obid(group))._proxy())->renameRefs(Item(), "new core", 0, ConfigVersion()));
+    EXPECT_STREQ("Cannot rename references to '?' as 'new core' in '?'.", messageText(1).chars());
+
     // A system version finder whose phase selects nothing: the server
     // renames, nothing moves on the client.
     handler().clear();
