@@ -332,7 +332,7 @@ private:
         if (answer == -1) return -1;
         if (local.exists && (makeWritable(local.path) == -1 || removeFile(local.path, 0, 0, 0) == -1))
             return failedIn(message, version, self);
-        return answer;
+        return 0;
     }
     static int stubRemove(SystemVersion_proxy &self, FileVersion const &version) {
         if (self.removeStub(version) == -1) return failedIn(CANNOT_REMOVE, version, self);

@@ -381,6 +381,17 @@ TEST_F(VersionOps, CopyOfAFileVersionCarriesItsContents) {
     }
 }
 
+// The deselect of an external version answers 0 once done, whatever
+// positive answer the stub gave; a stub called alone answers for itself.
+TEST_F(VersionOps, DeselectAnswersZeroOnSuccess) {
+    stubAnswer = 3;
+    home.write(working("a"), "mine");
+    EXPECT_EQ(0, handleOf<SystemVersion>(systemVersion)->deselect(FileVersion(obid(a))));
+    EXPECT_FALSE(exists(working("a")));
+    EXPECT_EQ(3, handleOf<SystemVersion>(systemVersion)->deselect(FileVersion(obid(c))));
+    EXPECT_TRUE(numbers().empty());
+}
+
 // A copy whose place is its source's own writes nothing there, whatever the
 // file holds; a copy that lands on a working file of another version does
 // not overwrite it; and once the server made the copy, a failure says so.
