@@ -1,14 +1,16 @@
 #include "client/pipropinfo.h"
 
+#include "client/common.h"
 #include "client/clientmsgs.h"
 #include "model/model.h"
 #include "orb/sequence.h"
 #include "base/exchandler.h"
 #include "base/message.h"
 
+using client::handler;
+
 namespace {
 
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 
 // No object to read or edit: the reason, then what could not be done.
 int refusesNone(PropertyObject const &object, int cannot) {

@@ -1,6 +1,7 @@
 // The roles of the client context's corporate and project, and the client
 // halves of role activation, which make the context read its roles again.
 
+#include "client/common.h"
 #include "client/clientcont.h"
 
 #include "client/clientmsgs.h"
@@ -11,6 +12,8 @@
 
 #include <vector>
 
+using client::handler;
+
 namespace {
 
 // Security levels above one another: a corporate over its projects. A
@@ -18,7 +21,6 @@ namespace {
 // than walked for ever.
 int const SECURITY_CHAIN_LIMIT = 16;
 
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 
 // The object's text, "?" for a missing object.
 template <class H>
@@ -194,7 +196,7 @@ int ClientContext::loadRoles(ValueDict<String, int> &roles, SecurityLevel const 
             active = effective.at(j) == role ? 1 : 0;
         roles.put(role->roleName(), active);
     }
-    return h->count() != before ? -1 : 0;
+    return h->arrivedSince(before) ? -1 : 0;
 }
 
 int ClientContext::refreshRoles() {

@@ -1,5 +1,6 @@
 #include "client/uitemfinde.h"
 
+#include "client/common.h"
 #include "client/clientcont.h"
 #include "client/clientmsgs.h"
 #include "client/ldirs.h"
@@ -26,12 +27,13 @@
 
 #include <memory>
 
+using client::handler;
+
 namespace {
 
 // Asks for both the system versions and the file versions of an item.
 int const DECOMPOSE_SYSTEMS_AND_FILES = 3;
 
-int messageCount() { return static_cast<int>(ExceptionHandler::instance()->count()); }
 
 // A message's text of an object, "?" for a missing one.
 template <class H>
@@ -55,7 +57,7 @@ struct Failure {
     Item const &newItem;
     ConfigVersion const &context;
     int raise() const {
-        ExceptionHandler::instance()->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS)
+        handler()->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS)
             << textOf(oldItem) << nameText(newItem) << textOf(context);
         return -1;
     }
@@ -73,19 +75,18 @@ Item findChangedItem(Item const &item, ORB_Sequence<ItemChange> const &changes) 
 
 int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem, Item const &newItem,
                            ConfigVersion const &context) {
-    ExceptionHandler *handler = ExceptionHandler::instance();
-    handler->setMark();
+    handler()->setMark();
     // Any message since the start is a failure, the failed look-up of
     // "fileSystemPath" included: a place is never moved on a guess. The
     // directory operations move the handler's mark, so the count is ours.
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     Failure const failure{oldItem, newItem, context};
     if (phaseVersion.isNil() || newItem.isNil())
         return 0;  // no phase version, or the server named no new item: nothing to ask about
 
     String const oldName = nameOf(oldItem);
     String const newName = nameOf(newItem);
-    if (messageCount() > mark)
+    if (handler()->arrivedSince(mark))
         return failure.raise();
     // The default places' own rule (empty, ".", a separator or ".."
     // refused): the old name must not pick the phase version's directory
@@ -112,16 +113,16 @@ int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem
             continue;
         if (!haveOldDir) {
             oldDir = phaseVersion->directory(context);
-            if (messageCount() > mark)
+            if (handler()->arrivedSince(mark))
                 return failure.raise();
             oldDir += Location(oldBase.chars());
             haveOldDir = true;
         }
         Location const newDir = version->directory(context);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         FileStatus const status(oldDir);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         if (!status.exists() || oldDir.text() == newDir.text())
             continue;
@@ -143,24 +144,24 @@ int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem
             continue;
         System system = version->system();
         SystemVersion selected = system.isNil() ? SystemVersion() : system->selectedVersion(context);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         if (selected.isNil())
             continue;
         // The type comes from the server: the old file's name gets the check
         // that the working place's own name gets.
         String const type = file->fileType();
-        if (messageCount() > mark ||
+        if (handler()->arrivedSince(mark) ||
             checkNameComponent(type.isEmpty() ? oldBase : oldBase + "." + type, textOf(version)) == -1)
             return failure.raise();
         PathName const oldPath(selected->directory(context), oldBase, type);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         PathName const newPath = external->path(context);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         FileStatus const status(oldPath);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         if (!status.exists() || String(oldPath.fullPath()) == String(newPath.fullPath()))
             continue;
@@ -175,11 +176,10 @@ namespace {
 int renameReferences(ItemFinder_proxy &self, Item const &ref, String const &newSpacedName, int useOld,
                ConfigVersion const &context, ORB_Sequence<Diagram> const &lockedFiles,
                ORB_Sequence<ItemChange> &changedItems, ORB_Sequence<FileChange> &fileChanges) {
-    ExceptionHandler *handler = ExceptionHandler::instance();
-    handler->setMark();
-    int const mark = messageCount();
+    handler()->setMark();
+    unsigned const mark = handler()->count();
     auto cannotRename = [&]() {
-        handler->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS) << textOf(ref) << newSpacedName << textOf(context);
+        handler()->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS) << textOf(ref) << newSpacedName << textOf(context);
         return -1;
     };
 
@@ -195,17 +195,17 @@ int renameReferences(ItemFinder_proxy &self, Item const &ref, String const &newS
         if (!phase.isNil())
             phaseVersion = phase->selectedVersion(context);
     } else {
-        handler->raise(ERROR, "Could not find phase version of %.")
+        handler()->raise(ERROR, "Could not find phase version of %.")
             << ORB_object(static_cast<ORB_proxy *>(&self)).toString();
         return cannotRename();
     }
-    if (messageCount() > mark)
+    if (handler()->arrivedSince(mark))
         return cannotRename();
     // The names that will pick the places to move, checked before anything
     // is sent: a rename the server made cannot be refused afterwards.
     if (!phaseVersion.isNil() && !ref.isNil()) {
         String const oldName = nameOf(ref);
-        if (messageCount() > mark || checkNameComponent(oldName, textOf(ref)) == -1 ||
+        if (handler()->arrivedSince(mark) || checkNameComponent(oldName, textOf(ref)) == -1 ||
             checkNameComponent(newSpacedName, textOf(ref)) == -1)
             return cannotRename();
     }

@@ -5,22 +5,18 @@
 // below a version in the name of its current context, and the freeze of
 // the working counterparts of another version's members.
 
+#include "client/common.h"
 #include "client/uextcoll.h"
+#include "client/versionstate.h"
 #include "model/model.h"
-#include "base/exchandler.h"
 
 namespace versionsteps {
 
-enum { WORKING = 1 };
-
-inline int messageCount() { return static_cast<int>(ExceptionHandler::instance()->count()); }
-inline bool failedSince(int mark) { return messageCount() > mark; }
-
 // 1 when the version is working, 0 when not, -1 when its load failed.
 inline int working(Version_proxy &version) {
-    int const mark = messageCount();
-    int const status = static_cast<int>(version.status());
-    return failedSince(mark) ? -1 : status == WORKING ? 1 : 0;
+    unsigned const mark = client::handler()->count();
+    Version::Status const status = version.status();
+    return client::handler()->arrivedSince(mark) ? -1 : status == versionstate::WORKING ? 1 : 0;
 }
 
 // The freeze of `frozenBelow`'s working externals in the name of its
@@ -28,9 +24,9 @@ inline int working(Version_proxy &version) {
 // rolled back in that context, or when the context could not be read.
 template <class V>
 int collect(V const &frozenBelow, String const &comment, ConfigVersion &context, ORB_Sequence<FileVersion> &frozen) {
-    int const mark = messageCount();
+    unsigned const mark = client::handler()->count();
     context = frozenBelow->currentContext();
-    if (failedSince(mark)) return -1;
+    if (client::handler()->arrivedSince(mark)) return -1;
     if (frozenBelow->freezeWorkingExternals(comment, frozen) == 0) return 0;
     unfreezeExternalsIn(context, frozen);
     return -1;
