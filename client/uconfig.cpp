@@ -81,7 +81,8 @@ public:
         ORB_Sequence<FileVersion> frozen(0);
         ORB_Sequence<PhaseVersion> const theirs = other->phaseVersions();
         // A listing that failed is not "nothing to freeze".
-        if (handler()->arrivedSince(mark) || freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
+        if (handler()->arrivedSince(mark) ||
+            freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
             return failedIn(CLM_MSG_CANNOT_COPY, other->objectName(), self);
         if (self.copyStub(other) == -1) {
             configUnfreezeExternals(self, frozen);
@@ -125,7 +126,8 @@ public:
     int select(ConfigVersion_proxy &self, PhaseVersion const &version, LinkObject::LinkStatus status) override {
         if (refuseNilHandle(version.isNil(), "version")) return -1;
         PhaseVersion concerned;
-        if (prepare(self, version, concerned) == -1) return failedIn(CLM_MSG_CANNOT_SELECT, version->objectName(), self);
+        if (prepare(self, version, concerned) == -1)
+            return failedIn(CLM_MSG_CANNOT_SELECT, version->objectName(), self);
         if (concerned.isNil()) return self.selectStub(version, status);
         ORB_Sequence<FileVersion> frozen(0);
         ConfigVersion context;
@@ -141,7 +143,8 @@ public:
     int deselect(ConfigVersion_proxy &self, PhaseVersion const &version) override {
         if (refuseNilHandle(version.isNil(), "version")) return -1;
         PhaseVersion concerned;
-        if (prepare(self, version, concerned) == -1) return failedIn(CLM_MSG_CANNOT_DESELECT, version->objectName(), self);
+        if (prepare(self, version, concerned) == -1)
+            return failedIn(CLM_MSG_CANNOT_DESELECT, version->objectName(), self);
         if (concerned.isNil()) return self.deselectStub(version);
         // The phase version that leaves carries the working contents.
         ORB_Sequence<FileVersion> frozen(0);

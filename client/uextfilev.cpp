@@ -57,7 +57,8 @@ public:
         }
         unsigned const at = mark();
         PathName const file = self.path(self.currentContext());
-        if (handler()->arrivedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_FREEZE);
+        if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
+            return refuse(self, file, at, CLM_MSG_CANNOT_FREEZE);
         FileStatus const status(file);
         if (handler()->arrivedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_FREEZE);
         if (status.exists() && self.uploadWorkingContents() == -1) return failed(self, CLM_MSG_CANNOT_FREEZE);
@@ -85,7 +86,8 @@ public:
         }
         unsigned const at = mark();
         PathName const file = self.path(context);
-        if (handler()->arrivedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_UNFREEZE);
+        if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
+            return refuse(self, file, at, CLM_MSG_CANNOT_UNFREEZE);
         FileStatus const status(file);
         if (handler()->arrivedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
         if (ensureFileDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
@@ -234,7 +236,8 @@ public:
         if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
         if (self.loadState() != ORB_proxy::LOADED) return -1;
         PathName const file = self.path(context);
-        if (handler()->arrivedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_REFRESH);
+        if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
+            return refuse(self, file, at, CLM_MSG_CANNOT_REFRESH);
         if (ensureFileDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_REFRESH);
         FileStatus const status(file);
         if (handler()->arrivedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_REFRESH);
@@ -271,7 +274,8 @@ public:
         }
         unsigned const at = mark();
         PathName const file = self.path(self.currentContext());
-        if (handler()->arrivedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_UPLOAD);
+        if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
+            return refuse(self, file, at, CLM_MSG_CANNOT_UPLOAD);
         FileStatus const status(file);
         if (handler()->arrivedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_UPLOAD);
         if (!status.exists()) return 0;
@@ -311,7 +315,8 @@ private:
     // A place that failed, or the "no working file" answer, which must
     // never be taken for a file.
     static int refuse(ExternalFileVersion_proxy &self, PathName const &file, unsigned at, int number) {
-        if (!handler()->arrivedSince(at) && !isWorkingFilePath(file)) error(CLM_MSG_NO_WORKING_FILE) << self.objectName();
+        if (!handler()->arrivedSince(at) && !isWorkingFilePath(file))
+            error(CLM_MSG_NO_WORKING_FILE) << self.objectName();
         return failed(self, number);
     }
     static int copyFailed(ExternalFileVersion_proxy &self, String const &sourceText) {

@@ -56,7 +56,8 @@ public:
         ORB_Sequence<FileVersion> frozen(0);
         ORB_Sequence<SystemVersion> const theirs = other->systemVersions();
         // A listing that failed is not "nothing to freeze".
-        if (handler()->arrivedSince(mark) || freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
+        if (handler()->arrivedSince(mark) ||
+            freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
             return failedIn(CLM_MSG_CANNOT_COPY, other->objectName(), self);
         if (self.copyStub(other) == -1) {
             unfreezeExternalsIn(context, frozen);
@@ -110,7 +111,8 @@ public:
         unsigned const mark = handler()->count();
         System const system = version->system();
         SystemVersion const mine = system.isNil() ? SystemVersion() : self.findSystemVersion(system);
-        if (handler()->arrivedSince(mark)) return failedIn(CLM_MSG_CANNOT_COPY, version->objectName(), self), SystemVersion();
+        if (handler()->arrivedSince(mark))
+            return failedIn(CLM_MSG_CANNOT_COPY, version->objectName(), self), SystemVersion();
         SystemVersion copied;
         if (mine.isNil()) {
             copied = self.copyStub(version, configVersion);
@@ -137,7 +139,8 @@ public:
     int select(PhaseVersion_proxy &self, SystemVersion const &version, LinkObject::LinkStatus status) override {
         if (refuseNilHandle(version.isNil(), "version")) return -1;
         SystemVersion concerned;
-        if (prepare(self, version, concerned) == -1) return failedIn(CLM_MSG_CANNOT_SELECT, version->objectName(), self);
+        if (prepare(self, version, concerned) == -1)
+            return failedIn(CLM_MSG_CANNOT_SELECT, version->objectName(), self);
         if (concerned.isNil()) return self.selectStub(version, status);
         ConfigVersion context;
         ORB_Sequence<FileVersion> frozen(0);
@@ -153,7 +156,8 @@ public:
     int deselect(PhaseVersion_proxy &self, SystemVersion const &version) override {
         if (refuseNilHandle(version.isNil(), "version")) return -1;
         SystemVersion concerned;
-        if (prepare(self, version, concerned) == -1) return failedIn(CLM_MSG_CANNOT_DESELECT, version->objectName(), self);
+        if (prepare(self, version, concerned) == -1)
+            return failedIn(CLM_MSG_CANNOT_DESELECT, version->objectName(), self);
         if (concerned.isNil()) return self.deselectStub(version);
         // The version that leaves is the one whose working contents must
         // reach the server, whichever version of its System is working here.
