@@ -20,4 +20,16 @@ inline String lowered(char const *text) {
     return copy;
 }
 
+// The one way a client half reaches its proxy class: an object of a class
+// `<Class>Client : public client::Installed<Class_proxy, Class_client>`,
+// defined once at file scope, is the hook from its construction (before
+// main) to its destruction, which takes the hook out, so that no call,
+// a late static destructor's included, goes through a hook that is gone.
+template <class Proxy, class Client>
+class Installed : public Client {
+protected:
+    Installed() { Proxy::_installClient(this); }
+    ~Installed() override { Proxy::_installClient(nullptr); }
+};
+
 }  // namespace client

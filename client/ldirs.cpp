@@ -99,7 +99,7 @@ int resolveContext(P &self, ConfigVersion &context, int noContextMessage) {
     return 1;
 }
 
-class CorporateHook : public Corporate_client {
+class CorporateClient : public client::Installed<Corporate_proxy, Corporate_client> {
 public:
     // The property first; the home directory cannot fail after it.
     Location directory(Corporate_proxy &self) override {
@@ -117,7 +117,7 @@ public:
     }
 };
 
-class ProjectHook : public Project_client {
+class ProjectClient : public client::Installed<Project_proxy, Project_client> {
 public:
     Location directory(Project_proxy &self) override {
         unsigned const mark = markCount();
@@ -135,15 +135,8 @@ public:
     int name(Project_proxy &self, String const &newName) override { return renameProject(self, newName); }
 };
 
-CorporateHook theCorporateHook;
-ProjectHook theProjectHook;
-
-struct Installer {
-    Installer() {
-        Corporate_proxy::_installClient(&theCorporateHook);
-        Project_proxy::_installClient(&theProjectHook);
-    }
-} theInstaller;
+CorporateClient theCorporateClient;
+ProjectClient theProjectClient;
 
 }  // namespace
 

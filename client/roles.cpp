@@ -36,7 +36,7 @@ String userText(SecurityLevel_proxy &level) {
     return textOf(corporate->currentUser());
 }
 
-class SecurityLevelHalf : public SecurityLevel_client {
+class SecurityLevelClient : public client::Installed<SecurityLevel_proxy, SecurityLevel_client> {
 public:
     int activate(SecurityLevel_proxy &self, String const &role) override {
         if (self.activateStub(role) == -1)
@@ -64,7 +64,7 @@ private:
     }
 };
 
-class UserRoleLinkHalf : public UserRoleLink_client {
+class UserRoleLinkClient : public client::Installed<UserRoleLink_proxy, UserRoleLink_client> {
 public:
     int use(UserRoleLink_proxy &self, UserRoleLink::Use newUse) override {
         if (self.useStub(newUse) == -1)
@@ -76,15 +76,8 @@ public:
     }
 };
 
-SecurityLevelHalf securityLevelHalf;
-UserRoleLinkHalf userRoleLinkHalf;
-
-struct Installer {
-    Installer() {
-        SecurityLevel_proxy::_installClient(&securityLevelHalf);
-        UserRoleLink_proxy::_installClient(&userRoleLinkHalf);
-    }
-} installer;
+SecurityLevelClient theSecurityLevelClient;
+UserRoleLinkClient theUserRoleLinkClient;
 
 }  // namespace
 

@@ -51,10 +51,8 @@ int prepare(ConfigVersion_proxy &self, PhaseVersion const &version, PhaseVersion
     return workingCounterpart(self, version, concerned);
 }
 
-class ConfigVersionClient : public ConfigVersion_client {
+class ConfigVersionClient : public client::Installed<ConfigVersion_proxy, ConfigVersion_client> {
 public:
-    ConfigVersionClient() { ConfigVersion_proxy::_installClient(this); }
-    ~ConfigVersionClient() override { ConfigVersion_proxy::_installClient(nullptr); }
 
     ConfigVersion derive(ConfigVersion_proxy &self) override {
         int const isWorking = working(self);
@@ -172,6 +170,6 @@ public:
     }
 };
 
-ConfigVersionClient theClient;
+ConfigVersionClient theConfigVersionClient;
 
 }  // namespace

@@ -44,10 +44,8 @@ String afterLastSeparator(String const &text) {
     return String(text.chars() + last + 1);
 }
 
-class ExternalFileVersionClient : public ExternalFileVersion_client {
+class ExternalFileVersionClient : public client::Installed<ExternalFileVersion_proxy, ExternalFileVersion_client> {
 public:
-    ExternalFileVersionClient() { ExternalFileVersion_proxy::_installClient(this); }
-    ~ExternalFileVersionClient() override { ExternalFileVersion_proxy::_installClient(nullptr); }
 
     int freeze(ExternalFileVersion_proxy &self, String const &comments) override {
         if (statusOf(self) != WORKING) {
@@ -329,7 +327,7 @@ private:
     }
 };
 
-ExternalFileVersionClient theClient;
+ExternalFileVersionClient theExternalFileVersionClient;
 
 }  // namespace
 

@@ -296,9 +296,8 @@ int renameReferences(ItemFinder_proxy &self, Item const &ref, String const &newS
     return moved;
 }
 
-// Both forms of ItemFinder_proxy::renameRefs run here; the hook is
-// installed before main.
-class ItemFinderClient : public ItemFinder_client {
+// Both forms of ItemFinder_proxy::renameRefs run here.
+class ItemFinderClient : public client::Installed<ItemFinder_proxy, ItemFinder_client> {
 public:
     int renameRefs(ItemFinder_proxy &self, Item const &ref, String const &newSpacedName, int useOld,
                    ConfigVersion const &context) override {
@@ -314,10 +313,6 @@ public:
     }
 };
 
-ItemFinderClient itemFinderClient;
-
-struct Install {
-    Install() { ItemFinder_proxy::_installClient(&itemFinderClient); }
-} install;
+ItemFinderClient theItemFinderClient;
 
 }  // namespace

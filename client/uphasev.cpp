@@ -39,10 +39,8 @@ int workingCounterpart(PhaseVersion_proxy &self, SystemVersion const &version, S
     return 0;
 }
 
-class PhaseVersionClient : public PhaseVersion_client {
+class PhaseVersionClient : public client::Installed<PhaseVersion_proxy, PhaseVersion_client> {
 public:
-    PhaseVersionClient() { PhaseVersion_proxy::_installClient(this); }
-    ~PhaseVersionClient() override { PhaseVersion_proxy::_installClient(nullptr); }
 
     int copy(PhaseVersion_proxy &self, PhaseVersion const &other) override {
         if (refuseNilHandle(other.isNil(), "other")) return -1;
@@ -224,6 +222,6 @@ private:
     }
 };
 
-PhaseVersionClient theClient;
+PhaseVersionClient thePhaseVersionClient;
 
 }  // namespace

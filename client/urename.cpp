@@ -195,16 +195,12 @@ int renameProject(Project_proxy &self, String const &newName) {
 
 namespace {
 
-// Config_proxy::name runs here; the hook is installed before main.
-class ConfigClient : public Config_client {
+// Config_proxy::name runs here.
+class ConfigClient : public client::Installed<Config_proxy, Config_client> {
 public:
     int name(Config_proxy &self, String const &newName) override { return renameConfig(self, newName); }
 };
 
-ConfigClient configClient;
-
-struct Install {
-    Install() { Config_proxy::_installClient(&configClient); }
-} install;
+ConfigClient theConfigClient;
 
 }  // namespace

@@ -61,10 +61,8 @@ int localFile(FileVersion const &version, ConfigVersion const &context, int with
     return 0;
 }
 
-class SystemVersionClient : public SystemVersion_client {
+class SystemVersionClient : public client::Installed<SystemVersion_proxy, SystemVersion_client> {
 public:
-    SystemVersionClient() { SystemVersion_proxy::_installClient(this); }
-    ~SystemVersionClient() override { SystemVersion_proxy::_installClient(nullptr); }
 
     Project project(SystemVersion_proxy &self) override { return self.ownerProject(); }
 
@@ -327,7 +325,7 @@ private:
     }
 };
 
-SystemVersionClient theClient;
+SystemVersionClient theSystemVersionClient;
 
 }  // namespace
 
