@@ -33,18 +33,6 @@ void noteSkipped(int level, String const &name) {
 
 VyLevelEnvPart::VyLevelEnvPart(int level) : level_(level) {}
 
-VyLevelEnvPart::VyLevelEnvPart(VyLevelEnvPart const &other)
-    : VyEnvironment(other), level_(other.level_), levelObject_(other.levelObject_) {}
-
-VyLevelEnvPart &VyLevelEnvPart::operator=(VyLevelEnvPart const &other) {
-    if (this != &other) {
-        VyEnvironment::operator=(other);
-        level_ = other.level_;
-        levelObject_ = other.levelObject_;
-    }
-    return *this;
-}
-
 VyLevelEnvPart::~VyLevelEnvPart() = default;
 
 int VyLevelEnvPart::isContextVariable(String const &name) {
