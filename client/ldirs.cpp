@@ -84,7 +84,7 @@ int resolveContext(P &self, ConfigVersion &context, int noContextMessage) {
     if (self.status() == versionstate::WORKING) {
         // Only an empty answer given without a message means "current
         // nowhere"; a failed call is a failure of the place.
-        int const mark = static_cast<int>(handler()->count());
+        unsigned const mark = handler()->count();
         context = self.currentContext();
         if (handler()->arrivedSince(mark))
             return -1;
