@@ -50,6 +50,9 @@ public:
     void setMark() { mark_ = static_cast<int>(count()); }
     void setMark(int mark) { mark_ = mark; }
     int mark() const { return mark_; }
+    // Whether a message arrived after the count taken before a step: the
+    // way to ask whether the step failed, since some steps move the mark.
+    bool arrivedSince(unsigned int count) const { return this->count() > count; }
 
     // The current handler; when there is none, the process's default
     // handler (made on first need, kept to the end) becomes current.

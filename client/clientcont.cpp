@@ -1,5 +1,6 @@
 #include "client/clientcont.h"
 
+#include "client/common.h"
 #include "client/clientmsgs.h"
 #include "client/vyccenv.h"
 #include "model/model.h"
@@ -14,13 +15,15 @@
 
 #include <cstring>
 
+using client::handler;
+using client::lowered;
+
 namespace {
 
 ClientContext *theContext = nullptr;                     // owned by the process: never deleted
 ClientContext *(*theFactory)() = nullptr;
 LevelPath *(*thePathFactory)(String const &) = nullptr;
 
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 
 Message &fail(int number) { return handler()->raise(ERROR, number); }
 
@@ -39,12 +42,6 @@ String phaseName(Phase const &phase) { return present(phase) ? phase->phaseName(
 String phaseType(Phase const &phase) { return present(phase) ? phase->phaseType() : String("?"); }
 String systemName(System const &system) { return present(system) ? system->systemName() : String("?"); }
 String systemType(System const &system) { return present(system) ? system->systemType() : String("?"); }
-
-String lowered(char const *text) {
-    String copy(text);
-    copy.toLower();
-    return copy;
-}
 
 }  // namespace
 
@@ -199,7 +196,7 @@ int ClientContext::setLevelPath(LevelPath const &path) {
 int ClientContext::setLevelPath(String const &text) {
     unsigned int before = handler()->count();
     LevelPath path(text);
-    if (handler()->count() != before) {
+    if (handler()->arrivedSince(before)) {
         fail(CC_MSG_BAD_LEVEL_PATH) << text;
         return -1;
     }
@@ -232,7 +229,7 @@ int ClientContext::setLevelIdPath(LevelPath const &path) {
 int ClientContext::setLevelIdPath(String const &text) {
     unsigned int before = handler()->count();
     LevelPath path(text);
-    if (handler()->count() != before) {
+    if (handler()->arrivedSince(before)) {
         fail(CC_MSG_BAD_LEVEL_PATH) << text;
         return -1;
     }
@@ -338,7 +335,7 @@ int ClientContext::setLevel(int level, String const &name) {
     }
     case LevelPath::PROJECT: {
         Project found = corporate_->findProject(name);
-        if (h->count() != before)
+        if (h->arrivedSince(before))
             return -1;
         if (found.isNil()) {
             fail(CC_MSG_NO_PROJECT) << name << corporate_->corporateName();
@@ -352,9 +349,12 @@ int ClientContext::setLevel(int level, String const &name) {
             fail(CC_MSG_BAD_CONFIG_VERSION) << name;
             return -1;
         }
-        VersionNumber number(tail);
+        // One rule for version texts: a number the client did not make is
+        // kept whole, as the server keeps it and as Vy_levelpath carries
+        // it; only the successors the client makes keep to MAX_LENGTH.
+        VersionNumber const number = VersionNumber::uncut(tail.chars());
         ConfigVersion found = project_->findConfigVersion(head, number);
-        if (h->count() != before)
+        if (h->arrivedSince(before))
             return -1;
         if (found.isNil()) {
             fail(CC_MSG_NO_CONFIG_VERSION) << head << number.text() << project_->projectName();
@@ -369,7 +369,7 @@ int ClientContext::setLevel(int level, String const &name) {
             return -1;
         }
         PhaseVersion found = configVersion_->findPhaseVersion(head, tail);
-        if (h->count() != before)
+        if (h->arrivedSince(before))
             return -1;
         if (found.isNil()) {
             fail(CC_MSG_NO_PHASE_VERSION) << head << tail << configName(configVersion_->config())
@@ -385,7 +385,7 @@ int ClientContext::setLevel(int level, String const &name) {
             return -1;
         }
         SystemVersion found = phaseVersion_->findSystemVersion(head, tail);
-        if (h->count() != before)
+        if (h->arrivedSince(before))
             return -1;
         if (found.isNil()) {
             Phase phase = phaseVersion_->phase();
@@ -406,7 +406,7 @@ int ClientContext::setLevel(int level, String const &name) {
             if (path[i] == ':')
                 path[i] = '/';
         FileVersion found = systemVersion_->findFileVersion(path, tail);
-        if (h->count() != before)
+        if (h->arrivedSince(before))
             return -1;
         if (found.isNil()) {
             System system = systemVersion_->system();
@@ -454,7 +454,7 @@ int ClientContext::setLevel(int level, ControlledObject const &object) {
     }
     unsigned int before = handler()->count();
     stored->_ensureLoaded();
-    if (handler()->count() != before) {
+    if (handler()->arrivedSince(before)) {
         fail(CC_MSG_WRONG_CLASS) << identityText(reference) << LevelPath::levelName(level);
         return -1;
     }

@@ -20,7 +20,17 @@ enum ClientModelMessageId {
     CLM_MSG_CANNOT_EDIT_PROPERTIES = 112136,  // the object's text
     CLM_MSG_CANNOT_READ_PROPERTIES = 112143,  // the object's text
     CLM_MSG_CANNOT_SAVE_PROPERTIES = 112155,  // the object's text
-    // external file versions
+    // the comments of the freezes the client does on its own behalf
+    // (texts only, never raised)
+    CLM_MSG_COPY_COMMENT = 112108,
+    CLM_MSG_DERIVE_COMMENT = 112110,
+    // the configuration, phase and system versions' operations
+    CLM_MSG_CANNOT_DERIVE_IN = 112132,     // the version concerned, this version
+    CLM_MSG_CANNOT_DERIVE = 112133,        // version
+    CLM_MSG_CANNOT_DESELECT = 112134,      // version, this version
+    CLM_MSG_CANNOT_REMOVE = 112148,        // version, this version
+    CLM_MSG_CANNOT_SELECT = 112156,        // version, this version
+    // external file versions (112127 and 112140 for the versions above too)
     CLM_MSG_CANNOT_COPY = 112127,          // source, version
     CLM_MSG_CANNOT_DESTROY = 112135,       // version
     CLM_MSG_CANNOT_REFRESH = 112137,       // version
@@ -36,6 +46,7 @@ enum ClientModelMessageId {
     CLM_MSG_FILE_IN_USE = 112264,
     CLM_MSG_CANNOT_UPLOAD = 112267,        // version
     CLM_MSG_NO_WORKING_FILE = 112272,      // version
+    CLM_MSG_WORKING_FILE_KEPT = 112281,    // the working file, the copy
     // level directories
     CLM_MSG_NO_CONTEXT_PHASE = 112194,
     CLM_MSG_NO_CONTEXT_SYSTEM = 112195,

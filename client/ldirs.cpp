@@ -1,23 +1,25 @@
 #include "client/ldirs.h"
 
+#include "client/common.h"
 #include "client/clientcont.h"
 #include "client/clientmsgs.h"
 #include "client/urename.h"
+#include "client/versionstate.h"
 #include "environ/host.h"
 #include "base/exchandler.h"
 #include "base/message.h"
 
+using client::handler;
+
 namespace {
 
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 
 // Every operation marks the count on entry; anything raised since, by a
 // remote call, a nested level or here, is a failure of the whole place.
-int markCount() {
+unsigned markCount() {
     handler()->setMark();
-    return handler()->mark();
+    return handler()->count();
 }
-bool failedSince(int mark) { return static_cast<int>(handler()->count()) > mark; }
 
 Location cannotFind(String const &objectText) {
     handler()->raise(ERROR, CLM_MSG_NO_DIRECTORY) << objectText;
@@ -28,12 +30,12 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The "fileSystemPath" value text of a level: empty for no property and
 // for an empty one alike. -1 when reading it raised anything.
-int readPlace(PropertyObject_proxy &self, int mark, String &value) {
+int readPlace(PropertyObject_proxy &self, unsigned mark, String &value) {
     PropertyValue property = self.findProperty(fileSystemPathProperty());
-    if (failedSince(mark))
+    if (handler()->arrivedSince(mark))
         return -1;
     value = property.isNil() ? String() : property->value();
-    return failedSince(mark) ? -1 : 0;
+    return handler()->arrivedSince(mark) ? -1 : 0;
 }
 
 // The place a non-empty value gives below the parent: "." is the parent
@@ -79,12 +81,12 @@ template <class P>
 int resolveContext(P &self, ConfigVersion &context, int noContextMessage) {
     if (!context.isNil())
         return 1;
-    if (static_cast<int>(self.status()) == 1) {
+    if (self.status() == versionstate::WORKING) {
         // Only an empty answer given without a message means "current
         // nowhere"; a failed call is a failure of the place.
-        int const mark = static_cast<int>(handler()->count());
+        unsigned const mark = handler()->count();
         context = self.currentContext();
-        if (failedSince(mark))
+        if (handler()->arrivedSince(mark))
             return -1;
         return context.isNil() ? 0 : 1;
     }
@@ -97,11 +99,11 @@ int resolveContext(P &self, ConfigVersion &context, int noContextMessage) {
     return 1;
 }
 
-class CorporateHook : public Corporate_client {
+class CorporateClient : public client::Installed<Corporate_proxy, Corporate_client> {
 public:
     // The property first; the home directory cannot fail after it.
     Location directory(Corporate_proxy &self) override {
-        int const mark = markCount();
+        unsigned const mark = markCount();
         String value;
         if (readPlace(self, mark, value) < 0)
             return cannotFind(self.objectName());
@@ -115,10 +117,10 @@ public:
     }
 };
 
-class ProjectHook : public Project_client {
+class ProjectClient : public client::Installed<Project_proxy, Project_client> {
 public:
     Location directory(Project_proxy &self) override {
-        int const mark = markCount();
+        unsigned const mark = markCount();
         String value;
         if (readPlace(self, mark, value) < 0)
             return cannotFind(self.objectName());
@@ -126,22 +128,15 @@ public:
         Location parent;
         if (!corporate.isNil())
             parent = corporate->directory();
-        if (failedSince(mark) || corporate.isNil())
+        if (handler()->arrivedSince(mark) || corporate.isNil())
             return cannotFind(self.objectName());
         return finish(parent, value, self.projectName(), self.objectName());
     }
     int name(Project_proxy &self, String const &newName) override { return renameProject(self, newName); }
 };
 
-CorporateHook theCorporateHook;
-ProjectHook theProjectHook;
-
-struct Installer {
-    Installer() {
-        Corporate_proxy::_installClient(&theCorporateHook);
-        Project_proxy::_installClient(&theProjectHook);
-    }
-} theInstaller;
+CorporateClient theCorporateClient;
+ProjectClient theProjectClient;
 
 }  // namespace
 
@@ -180,7 +175,7 @@ int checkRelativePlace(String const &value, String const &objectText) {
 }
 
 Location configVersionDirectory(ConfigVersion_proxy &self) {
-    int const mark = markCount();
+    unsigned const mark = markCount();
     String value;
     if (readPlace(self, mark, value) < 0)
         return cannotFind(self.objectName());
@@ -193,20 +188,20 @@ Location configVersionDirectory(ConfigVersion_proxy &self) {
     if (!config.isNil())
         configName = config->configName();
     String const number = replaceChars(self.number().text(), ".", '_');
-    if (failedSince(mark) || project.isNil())
+    if (handler()->arrivedSince(mark) || project.isNil())
         return cannotFind(self.objectName());
     return finish(parent, value, configName + "_" + number, self.objectName());
 }
 
 Location phaseVersionDirectory(PhaseVersion_proxy &self, ConfigVersion context) {
-    int const mark = markCount();
+    unsigned const mark = markCount();
     int const resolved = resolveContext(self, context, CLM_MSG_NO_CONTEXT_PHASE);
     if (resolved == 0)
         return Location();
     Location parent;
     if (resolved > 0)
         parent = configVersionDirectory(*context._proxy());
-    if (resolved < 0 || failedSince(mark))
+    if (resolved < 0 || handler()->arrivedSince(mark))
         return cannotFind(self.objectName());
     String value;
     if (readPlace(self, mark, value) < 0)
@@ -215,31 +210,31 @@ Location phaseVersionDirectory(PhaseVersion_proxy &self, ConfigVersion context) 
     String phaseName;
     if (!phase.isNil())
         phaseName = phase->phaseName();
-    if (failedSince(mark))
+    if (handler()->arrivedSince(mark))
         return cannotFind(self.objectName());
     return finish(parent, value, phaseName, self.objectName());
 }
 
 Location systemVersionDirectory(SystemVersion_proxy &self, ConfigVersion context) {
-    int const mark = markCount();
+    unsigned const mark = markCount();
     int const resolved = resolveContext(self, context, CLM_MSG_NO_CONTEXT_SYSTEM);
     if (resolved == 0)
         return Location();
-    if (resolved < 0 || failedSince(mark))
+    if (resolved < 0 || handler()->arrivedSince(mark))
         return cannotFind(self.objectName());
     Phase phase = self.phase();
     PhaseVersion parentVersion;
     if (!phase.isNil())
         parentVersion = phase->selectedVersion(context);
-    if (failedSince(mark))
+    if (handler()->arrivedSince(mark))
         return cannotFind(self.objectName());
     if (parentVersion.isNil()) {
-        String const phaseText = phase.isNil() ? String() : phase->objectName();
+        String const phaseText = phase.isNil() ? String("?") : phase->objectName();
         handler()->raise(ERROR, CLM_MSG_NONE_SELECTED) << phaseText << context->objectName();
         return cannotFind(self.objectName());
     }
     Location const parent = phaseVersionDirectory(*parentVersion._proxy(), context);
-    if (failedSince(mark))
+    if (handler()->arrivedSince(mark))
         return cannotFind(self.objectName());
     String value;
     if (readPlace(self, mark, value) < 0)
@@ -248,7 +243,7 @@ Location systemVersionDirectory(SystemVersion_proxy &self, ConfigVersion context
     String systemName;
     if (!system.isNil())
         systemName = system->systemName();
-    if (failedSince(mark))
+    if (handler()->arrivedSince(mark))
         return cannotFind(self.objectName());
     return finish(parent, value, systemName, self.objectName());
 }

@@ -9,20 +9,6 @@ LevelPath::LevelPath() : depth_(0) {}
 
 LevelPath::LevelPath(String const &text) : depth_(0) { parse(text); }
 
-LevelPath::LevelPath(LevelPath const &other) : RTTI(), depth_(other.depth_) {
-    for (int i = 0; i <= MAX_DEPTH; ++i)
-        names_[i] = other.names_[i];
-}
-
-LevelPath &LevelPath::operator=(LevelPath const &other) {
-    if (this == &other)
-        return *this;
-    depth_ = other.depth_;
-    for (int i = 0; i <= MAX_DEPTH; ++i)
-        names_[i] = other.names_[i];
-    return *this;
-}
-
 LevelPath LevelPath::operator=(String const &text) {
     parse(text);
     return *this;

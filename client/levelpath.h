@@ -29,8 +29,8 @@ public:
     // Parsed from its text form; a text that does not parse leaves depth 0
     // and the parse's message.
     explicit LevelPath(String const &text);
-    LevelPath(LevelPath const &other);
-    LevelPath &operator=(LevelPath const &other);
+    LevelPath(LevelPath const &other) = default;
+    LevelPath &operator=(LevelPath const &other) = default;
     // Parses the text into this path and answers a copy of it.
     LevelPath operator=(String const &text);
     ~LevelPath() override;

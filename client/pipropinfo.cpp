@@ -1,14 +1,16 @@
 #include "client/pipropinfo.h"
 
+#include "client/common.h"
 #include "client/clientmsgs.h"
 #include "model/model.h"
 #include "orb/sequence.h"
 #include "base/exchandler.h"
 #include "base/message.h"
 
+using client::handler;
+
 namespace {
 
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 
 // No object to read or edit: the reason, then what could not be done.
 int refusesNone(PropertyObject const &object, int cannot) {
@@ -33,24 +35,22 @@ void appendOnce(CList<T> &list, T *entry) {
 
 // The hook of the item keepers: the base keeper has no project of its own
 // and answers the one empty project shared by every caller.
-class ItemKeeperHalf : public ItemKeeper_client {
+class ItemKeeperClient : public client::Installed<ItemKeeper_proxy, ItemKeeper_client> {
 public:
-    ItemKeeperHalf() { ItemKeeper_proxy::_installClient(this); }
     Project project(ItemKeeper_proxy &) override {
         static Project const none;
         return none;
     }
 };
-ItemKeeperHalf theItemKeeperHalf;
+ItemKeeperClient theItemKeeperClient;
 
 // A diagram's items live in the project of its file version; the
 // attribute answers after one load, whatever the load's outcome.
-class DiagramHalf : public Diagram_client {
+class DiagramClient : public client::Installed<Diagram_proxy, Diagram_client> {
 public:
-    DiagramHalf() { Diagram_proxy::_installClient(this); }
     Project project(Diagram_proxy &self) override { return self.fileProject(); }
 };
-DiagramHalf theDiagramHalf;
+DiagramClient theDiagramClient;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "client/qualname.h"
 
 #include "client/clientmsgs.h"
+#include "client/common.h"
 #include "model/base/item.h"
 #include "model/base/wrkitem.h"
 #include "model/system/file.h"
@@ -79,12 +80,12 @@ String qualifiedNameOf(Item const &item, char separator) {
     return item.isNil() ? String() : qualifiedNameOf(*item._proxy(), separator);
 }
 
-class ItemNames : public Item_client {
+class ItemClient : public client::Installed<Item_proxy, Item_client> {
 public:
     String qualifiedName(Item_proxy &self, char separator) override { return qualifiedNameOf(self, separator); }
 };
 
-class WorkItemNames : public WorkItem_client {
+class WorkItemClient : public client::Installed<WorkItem_proxy, WorkItem_client> {
 public:
     String qualifiedName(WorkItem_proxy &self, char separator) override {
         Item item;
@@ -97,7 +98,7 @@ public:
 };
 
 // Classes 1 and 2 are the diagram classes, 3 and 4 the external ones.
-class FileAnswers : public File_client {
+class FileClient : public client::Installed<File_proxy, File_client> {
 public:
     int isDiagram(File_proxy &self) override {
         long kind = fileClass(self);
@@ -123,24 +124,8 @@ private:
     }
 };
 
-struct Installer {
-    Installer() {
-        Item_proxy::_installClient(&items);
-        WorkItem_proxy::_installClient(&workItems);
-        File_proxy::_installClient(&files);
-    }
-    // Nothing may reach a hook that is gone, a late static destructor
-    // included.
-    ~Installer() {
-        Item_proxy::_installClient(nullptr);
-        WorkItem_proxy::_installClient(nullptr);
-        File_proxy::_installClient(nullptr);
-    }
-    ItemNames items;
-    WorkItemNames workItems;
-    FileAnswers files;
-};
-
-Installer installer;
+ItemClient theItemClient;
+WorkItemClient theWorkItemClient;
+FileClient theFileClient;
 
 }  // namespace

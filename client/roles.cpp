@@ -1,6 +1,7 @@
 // The roles of the client context's corporate and project, and the client
 // halves of role activation, which make the context read its roles again.
 
+#include "client/common.h"
 #include "client/clientcont.h"
 
 #include "client/clientmsgs.h"
@@ -11,6 +12,8 @@
 
 #include <vector>
 
+using client::handler;
+
 namespace {
 
 // Security levels above one another: a corporate over its projects. A
@@ -18,7 +21,6 @@ namespace {
 // than walked for ever.
 int const SECURITY_CHAIN_LIMIT = 16;
 
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 
 // The object's text, "?" for a missing object.
 template <class H>
@@ -34,7 +36,7 @@ String userText(SecurityLevel_proxy &level) {
     return textOf(corporate->currentUser());
 }
 
-class SecurityLevelHalf : public SecurityLevel_client {
+class SecurityLevelClient : public client::Installed<SecurityLevel_proxy, SecurityLevel_client> {
 public:
     int activate(SecurityLevel_proxy &self, String const &role) override {
         if (self.activateStub(role) == -1)
@@ -62,7 +64,7 @@ private:
     }
 };
 
-class UserRoleLinkHalf : public UserRoleLink_client {
+class UserRoleLinkClient : public client::Installed<UserRoleLink_proxy, UserRoleLink_client> {
 public:
     int use(UserRoleLink_proxy &self, UserRoleLink::Use newUse) override {
         if (self.useStub(newUse) == -1)
@@ -74,15 +76,8 @@ public:
     }
 };
 
-SecurityLevelHalf securityLevelHalf;
-UserRoleLinkHalf userRoleLinkHalf;
-
-struct Installer {
-    Installer() {
-        SecurityLevel_proxy::_installClient(&securityLevelHalf);
-        UserRoleLink_proxy::_installClient(&userRoleLinkHalf);
-    }
-} installer;
+SecurityLevelClient theSecurityLevelClient;
+UserRoleLinkClient theUserRoleLinkClient;
 
 }  // namespace
 
@@ -194,7 +189,7 @@ int ClientContext::loadRoles(ValueDict<String, int> &roles, SecurityLevel const 
             active = effective.at(j) == role ? 1 : 0;
         roles.put(role->roleName(), active);
     }
-    return h->count() != before ? -1 : 0;
+    return h->arrivedSince(before) ? -1 : 0;
 }
 
 int ClientContext::refreshRoles() {

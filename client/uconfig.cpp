@@ -1,5 +1,7 @@
 #include "client/uconfig.h"
 
+#include "client/clientmsgs.h"
+#include "client/common.h"
 #include "client/ldirs.h"
 #include "client/uextcoll.h"
 #include "client/usystemv.h"
@@ -10,23 +12,12 @@
 
 namespace {
 
-enum {
-    CANNOT_COPY = 112127,
-    CANNOT_DERIVE_IN = 112132,
-    CANNOT_DERIVE = 112133,
-    CANNOT_DESELECT = 112134,
-    CANNOT_FREEZE = 112140,
-    CANNOT_SELECT = 112156,
-};
-
-using versionsteps::WORKING;
+using client::handler;
 using versionsteps::collect;
-using versionsteps::failedSince;
 using versionsteps::freezeCounterparts;
-using versionsteps::messageCount;
 using versionsteps::working;
 
-Message &error(int number) { return ExceptionHandler::instance()->raise(ERROR, number); }
+Message &error(int number) { return handler()->raise(ERROR, number); }
 
 int failed(int number, String const &text) {
     error(number) << text;
@@ -41,10 +32,10 @@ int failedIn(int number, String const &what, ConfigVersion_proxy &self) {
 // when it is working; `found` stays empty otherwise. -1 when a look-up or
 // load failed.
 int workingCounterpart(ConfigVersion_proxy &self, PhaseVersion const &version, PhaseVersion &found) {
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     Phase const phase = version->phase();
     PhaseVersion const mine = phase.isNil() ? PhaseVersion() : self.findPhaseVersion(phase);
-    if (failedSince(mark)) return -1;
+    if (handler()->arrivedSince(mark)) return -1;
     if (mine.isNil()) return 0;
     int const isWorking = working(*mine._proxy());
     if (isWorking == -1) return -1;
@@ -60,18 +51,18 @@ int prepare(ConfigVersion_proxy &self, PhaseVersion const &version, PhaseVersion
     return workingCounterpart(self, version, concerned);
 }
 
-class ConfigVersionClient : public ConfigVersion_client {
+class ConfigVersionClient : public client::Installed<ConfigVersion_proxy, ConfigVersion_client> {
 public:
-    ConfigVersionClient() { ConfigVersion_proxy::_installClient(this); }
-    ~ConfigVersionClient() override { ConfigVersion_proxy::_installClient(nullptr); }
 
     ConfigVersion derive(ConfigVersion_proxy &self) override {
         int const isWorking = working(self);
-        if (isWorking == -1) return failed(CANNOT_DERIVE, self.objectName()), ConfigVersion();
+        if (isWorking == -1) return failed(CLM_MSG_CANNOT_DERIVE, self.objectName()), ConfigVersion();
         if (!isWorking) return self.deriveStub();
         ORB_Sequence<FileVersion> frozen(0);
-        if (configFreezeWorkingExternals(self, deriveFreezeComment(), frozen) == -1)
-            return failed(CANNOT_DERIVE, self.objectName()), ConfigVersion();
+        if (configFreezeWorkingExternals(self, deriveFreezeComment(), frozen) == -1) {
+            configUnfreezeExternals(self, frozen);
+            return failed(CLM_MSG_CANNOT_DERIVE, self.objectName()), ConfigVersion();
+        }
         ConfigVersion const derived = self.deriveStub();
         if (derived.isNil()) configUnfreezeExternals(self, frozen);
         return derived;
@@ -80,16 +71,17 @@ public:
     int copy(ConfigVersion_proxy &self, ConfigVersion const &other) override {
         if (refuseNilHandle(other.isNil(), "other")) return -1;
         int const isWorking = working(self);
-        if (isWorking == -1) return failedIn(CANNOT_COPY, other->objectName(), self);
+        if (isWorking == -1) return failedIn(CLM_MSG_CANNOT_COPY, other->objectName(), self);
         if (!isWorking) return self.copyStub(other);
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         ConfigVersion const context(&self);
         String const comment = copyFreezeComment();
         ORB_Sequence<FileVersion> frozen(0);
         ORB_Sequence<PhaseVersion> const theirs = other->phaseVersions();
         // A listing that failed is not "nothing to freeze".
-        if (failedSince(mark) || freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
-            return failedIn(CANNOT_COPY, other->objectName(), self);
+        if (handler()->arrivedSince(mark) ||
+            freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
+            return failedIn(CLM_MSG_CANNOT_COPY, other->objectName(), self);
         if (self.copyStub(other) == -1) {
             configUnfreezeExternals(self, frozen);
             return -1;
@@ -99,11 +91,13 @@ public:
 
     int freeze(ConfigVersion_proxy &self, String const &comments) override {
         int const isWorking = working(self);
-        if (isWorking == -1) return failed(CANNOT_FREEZE, self.objectName());
+        if (isWorking == -1) return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
         if (!isWorking) return self.freezeStub(comments);
         ORB_Sequence<FileVersion> frozen(0);
-        if (configFreezeWorkingExternals(self, comments, frozen) == -1)
-            return failed(CANNOT_FREEZE, self.objectName());
+        if (configFreezeWorkingExternals(self, comments, frozen) == -1) {
+            configUnfreezeExternals(self, frozen);
+            return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
+        }
         if (self.freezeStub(comments) == -1) {
             configUnfreezeExternals(self, frozen);
             return -1;
@@ -116,12 +110,12 @@ public:
         if (refuseNilHandle(version.isNil(), "version", ORB_MSG_NIL_ARGUMENT)) return PhaseVersion();
         PhaseVersion concerned;
         if (prepare(self, version, concerned) == -1)
-            return failedIn(CANNOT_DERIVE_IN, version->objectName(), self), PhaseVersion();
+            return failedIn(CLM_MSG_CANNOT_DERIVE_IN, version->objectName(), self), PhaseVersion();
         if (concerned.isNil()) return self.deriveStub(version);
         ORB_Sequence<FileVersion> frozen(0);
         ConfigVersion context;
         if (collect(concerned, deriveFreezeComment(), context, frozen) == -1)
-            return failedIn(CANNOT_DERIVE_IN, concerned->objectName(), self), PhaseVersion();
+            return failedIn(CLM_MSG_CANNOT_DERIVE_IN, concerned->objectName(), self), PhaseVersion();
         PhaseVersion const derived = self.deriveStub(version);
         if (derived.isNil()) configUnfreezeExternals(self, frozen);
         return derived;
@@ -130,12 +124,13 @@ public:
     int select(ConfigVersion_proxy &self, PhaseVersion const &version, LinkObject::LinkStatus status) override {
         if (refuseNilHandle(version.isNil(), "version")) return -1;
         PhaseVersion concerned;
-        if (prepare(self, version, concerned) == -1) return failedIn(CANNOT_SELECT, version->objectName(), self);
+        if (prepare(self, version, concerned) == -1)
+            return failedIn(CLM_MSG_CANNOT_SELECT, version->objectName(), self);
         if (concerned.isNil()) return self.selectStub(version, status);
         ORB_Sequence<FileVersion> frozen(0);
         ConfigVersion context;
         if (collect(concerned, copyFreezeComment(), context, frozen) == -1)
-            return failedIn(CANNOT_SELECT, version->objectName(), self);
+            return failedIn(CLM_MSG_CANNOT_SELECT, version->objectName(), self);
         if (self.selectStub(version, status) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
@@ -146,13 +141,14 @@ public:
     int deselect(ConfigVersion_proxy &self, PhaseVersion const &version) override {
         if (refuseNilHandle(version.isNil(), "version")) return -1;
         PhaseVersion concerned;
-        if (prepare(self, version, concerned) == -1) return failedIn(CANNOT_DESELECT, version->objectName(), self);
+        if (prepare(self, version, concerned) == -1)
+            return failedIn(CLM_MSG_CANNOT_DESELECT, version->objectName(), self);
         if (concerned.isNil()) return self.deselectStub(version);
         // The phase version that leaves carries the working contents.
         ORB_Sequence<FileVersion> frozen(0);
         ConfigVersion context;
         if (collect(version, copyFreezeComment(), context, frozen) == -1)
-            return failedIn(CANNOT_DESELECT, version->objectName(), self);
+            return failedIn(CLM_MSG_CANNOT_DESELECT, version->objectName(), self);
         if (self.deselectStub(version) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
@@ -174,6 +170,6 @@ public:
     }
 };
 
-ConfigVersionClient theClient;
+ConfigVersionClient theConfigVersionClient;
 
 }  // namespace

@@ -1,34 +1,45 @@
 #include "client/uextcoll.h"
 
-#include "client/versionsteps.h"
+#include "client/common.h"
+#include "client/versionstate.h"
 #include "base/exchandler.h"
 
-using versionsteps::WORKING;
-using versionsteps::failedSince;
-using versionsteps::messageCount;
+using client::handler;
+using versionstate::FROZEN;
+using versionstate::WORKING;
 
 namespace {
-
-enum { FROZEN = 2 };
 
 // The status as the server holds it now: a freeze or unfreeze done through
 // another road since the last load leaves the cache behind.
 int freshStatus(ExternalFileVersion const &version, int &status) {
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     version->setLoadState(ORB_proxy::NOT_LOADED);
     status = static_cast<int>(version->status());
-    return failedSince(mark) ? -1 : 0;
+    return handler()->arrivedSince(mark) ? -1 : 0;
 }
 
 }  // namespace
 
 int isWorkingExternal(FileVersion const &version) {
-    int const mark = messageCount();
-    if (static_cast<int>(version->status()) != WORKING)
-        return failedSince(mark) ? -1 : 0;
+    unsigned const mark = handler()->count();
+    if (version->status() != WORKING)
+        return handler()->arrivedSince(mark) ? -1 : 0;
     File file = version->file();
     int const external = file.isNil() ? 0 : file->isExternal();
-    return failedSince(mark) ? -1 : external;
+    return handler()->arrivedSince(mark) ? -1 : external;
+}
+
+int freezeCollected(FileVersion const &version, String const &comments, ORB_Sequence<FileVersion> &frozen) {
+    if (version->freeze(comments) == 0) {
+        frozen.elementAt(frozen.length(), 1) = version;
+        return 0;
+    }
+    unsigned const mark = handler()->count();
+    version->setLoadState(ORB_proxy::NOT_LOADED);
+    Version::Status const status = version->status();
+    if (!handler()->arrivedSince(mark) && status == FROZEN) frozen.elementAt(frozen.length(), 1) = version;
+    return -1;
 }
 
 int unfreezeExternalsIn(ConfigVersion const &context, ORB_Sequence<FileVersion> const &frozen) {
@@ -59,16 +70,16 @@ int configUnfreezeExternals(ConfigVersion_proxy &self, ORB_Sequence<FileVersion>
 }
 
 int systemFreezeWorkingExternals(SystemVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen) {
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     ConfigVersion const context = self.currentContext();
     // Without a context this level froze nothing; the levels above roll
     // back what the list holds.
-    if (failedSince(mark))
+    if (handler()->arrivedSince(mark))
         return -1;
     if (context.isNil())
         return 0;
     ORB_Sequence<FileVersion> const versions = self.localFileVersions();
-    if (failedSince(mark)) {
+    if (handler()->arrivedSince(mark)) {
         unfreezeExternalsIn(context, frozen);
         return -1;
     }
@@ -79,24 +90,23 @@ int systemFreezeWorkingExternals(SystemVersion_proxy &self, String const &commen
         int const working = isWorkingExternal(version);
         if (working == 0)
             continue;
-        if (working < 0 || version->freeze(comments) < 0) {
+        if (working < 0 || freezeCollected(version, comments, frozen) < 0) {
             unfreezeExternalsIn(context, frozen);
             return -1;
         }
-        frozen.elementAt(frozen.length(), 1) = version;
     }
     return 0;
 }
 
 int phaseFreezeWorkingExternals(PhaseVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen) {
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     ConfigVersion const context = self.currentContext();
-    if (failedSince(mark))
+    if (handler()->arrivedSince(mark))
         return -1;
     if (context.isNil())
         return 0;
     ORB_Sequence<SystemVersion> const versions = self.systemVersions();
-    if (failedSince(mark)) {
+    if (handler()->arrivedSince(mark)) {
         unfreezeExternalsIn(context, frozen);
         return -1;
     }
@@ -113,10 +123,10 @@ int phaseFreezeWorkingExternals(PhaseVersion_proxy &self, String const &comments
 }
 
 int configFreezeWorkingExternals(ConfigVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen) {
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     ConfigVersion const context(&self);
     ORB_Sequence<PhaseVersion> const versions = self.phaseVersions();
-    if (failedSince(mark)) {
+    if (handler()->arrivedSince(mark)) {
         unfreezeExternalsIn(context, frozen);
         return -1;
     }
@@ -133,21 +143,21 @@ int configFreezeWorkingExternals(ConfigVersion_proxy &self, String const &commen
 }
 
 int systemUploadWorkingExternals(SystemVersion_proxy &self) {
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     ORB_Sequence<FileVersion> const versions = self.localFileVersions();
-    if (failedSince(mark))
+    if (handler()->arrivedSince(mark))
         return -1;
     for (int i = 0; i < versions.length(); ++i) {
         FileVersion const &version = versions[i];
         if (version.isNil())
             continue;
-        int const markHere = messageCount();
+        unsigned const markHere = handler()->count();
         File file = version->file();
         int const external = file.isNil() ? 0 : file->isExternal();
-        if (failedSince(markHere))
+        if (handler()->arrivedSince(markHere))
             return -1;
-        if (!external || static_cast<int>(version->status()) != WORKING) {
-            if (failedSince(markHere))
+        if (!external || version->status() != WORKING) {
+            if (handler()->arrivedSince(markHere))
                 return -1;
             continue;
         }

@@ -6,12 +6,17 @@
 // version below is frozen and listed, in the order of freezing, and on a
 // failure the list is unfrozen again in the context of the work.
 //
-// A collecting freeze answers 0, or -1 after rolling back what the list
-// holds at its level; it raises nothing of its own (the freezes and
-// remote calls report themselves). A context or listing call that fails
-// fails the freeze: only an empty answer given without a message means
-// "nothing to freeze". Each level that sees a failure rolls back once in
-// its own context; entries no longer frozen are passed over.
+// Who rolls back: every level that sees a -1 rolls the whole list back
+// once in its own context, the operation that made the list included.
+// A -1 alone never says whether the list was rolled back below: a
+// collecting freeze that cannot read its own context has none to roll
+// back in, and leaves the list to its caller. Entries no longer frozen are
+// passed over, so a repeated roll-back costs one status read per entry.
+//
+// A collecting freeze answers 0 or -1 and raises nothing of its own (the
+// freezes and remote calls report themselves). A context or listing call
+// that fails fails the freeze: only an empty answer given without a
+// message means "nothing to freeze".
 
 #include "model/model.h"
 
@@ -19,6 +24,12 @@
 // tested first, so that a version of another status never loads its File.
 // -1 when a load failed.
 int isWorkingExternal(FileVersion const &version);
+
+// Freezes one version and lists it. A freeze that fails after the server
+// froze (the working file's step failing) has still changed the version:
+// it is listed too, read afresh, so that the roll-back takes it back. 0,
+// or -1 when the freeze failed.
+int freezeCollected(FileVersion const &version, String const &comments, ORB_Sequence<FileVersion> &frozen);
 
 int configFreezeWorkingExternals(ConfigVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);
 int phaseFreezeWorkingExternals(PhaseVersion_proxy &self, String const &comments, ORB_Sequence<FileVersion> &frozen);

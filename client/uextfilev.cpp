@@ -2,6 +2,7 @@
 
 #include "client/clientcont.h"
 #include "client/clientmsgs.h"
+#include "client/common.h"
 #include "client/ldirs.h"
 #include "client/tempcopy.h"
 #include "client/versionsteps.h"
@@ -17,22 +18,23 @@
 
 #include <cerrno>
 
-using versionsteps::WORKING;
-using versionsteps::failedSince;
+using client::handler;
+using versionstate::ARCHIVED;
+using versionstate::FROZEN;
+using versionstate::INACTIVE;
+using versionstate::WORKING;
+using versionstate::keptContents;
 
 namespace {
 
-enum { FROZEN = 2, INACTIVE = 3, ARCHIVED = 4 };
-
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
-int mark() {
+unsigned mark() {
     handler()->setMark();
-    return handler()->mark();
+    return handler()->count();
 }
-int statusOf(Version_proxy &version) { return static_cast<int>(version.status()); }
+Version::Status statusOf(Version_proxy &version) { return version.status(); }
 Message &error(int number) { return handler()->raise(ERROR, number); }
 
-String textOf(ConfigVersion const &context) { return context.isNil() ? String() : context->objectName(); }
+String textOf(ConfigVersion const &context) { return context.isNil() ? String("?") : context->objectName(); }
 
 // The text after the last separator; the whole text without one.
 String afterLastSeparator(String const &text) {
@@ -42,10 +44,8 @@ String afterLastSeparator(String const &text) {
     return String(text.chars() + last + 1);
 }
 
-class ExternalFileVersionClient : public ExternalFileVersion_client {
+class ExternalFileVersionClient : public client::Installed<ExternalFileVersion_proxy, ExternalFileVersion_client> {
 public:
-    ExternalFileVersionClient() { ExternalFileVersion_proxy::_installClient(this); }
-    ~ExternalFileVersionClient() override { ExternalFileVersion_proxy::_installClient(nullptr); }
 
     int freeze(ExternalFileVersion_proxy &self, String const &comments) override {
         if (statusOf(self) != WORKING) {
@@ -53,11 +53,12 @@ public:
             error(CLM_MSG_CANNOT_FREEZE) << self.objectName();
             return -1;
         }
-        int const at = mark();
+        unsigned const at = mark();
         PathName const file = self.path(self.currentContext());
-        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_FREEZE);
+        if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
+            return refuse(self, file, at, CLM_MSG_CANNOT_FREEZE);
         FileStatus const status(file);
-        if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_FREEZE);
+        if (handler()->arrivedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_FREEZE);
         if (status.exists() && self.uploadWorkingContents() == -1) return failed(self, CLM_MSG_CANNOT_FREEZE);
         if (self.freezeStub(comments) == -1) return -1;
         if (status.exists() && (touchFile(file) == -1 || makeReadOnly(file) == -1))
@@ -81,11 +82,12 @@ public:
             error(CLM_MSG_CANNOT_UNFREEZE) << self.objectName();
             return -1;
         }
-        int const at = mark();
+        unsigned const at = mark();
         PathName const file = self.path(context);
-        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_UNFREEZE);
+        if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
+            return refuse(self, file, at, CLM_MSG_CANNOT_UNFREEZE);
         FileStatus const status(file);
-        if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
+        if (handler()->arrivedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
         if (ensureFileDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_UNFREEZE);
         if (!status.exists()) {
             if (self.downLoad(file, transferMode(ExternalFileVersion(&self)), "w") == -1)
@@ -110,7 +112,7 @@ public:
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             return -1;
         }
-        int const at = mark();
+        unsigned const at = mark();
         ExternalFileVersion const source = ExternalFileVersion::_narrow(other._object());
         if (source.isNil()) {
             // An external File whose version is of another class has no
@@ -120,19 +122,19 @@ public:
         }
         String const sourceText = source->objectName();
         PathName const file = self.path(self.currentContext());
-        if (failedSince(at) || !isWorkingFilePath(file)) {
-            if (!failedSince(at)) error(CLM_MSG_NO_WORKING_FILE) << self.objectName();
+        if (handler()->arrivedSince(at) || !isWorkingFilePath(file)) {
+            if (!handler()->arrivedSince(at)) error(CLM_MSG_NO_WORKING_FILE) << self.objectName();
             return copyFailed(self, sourceText);
         }
         FileStatus const status(file);
-        if (failedSince(at) || !status.valid()) return copyFailed(self, sourceText);
+        if (handler()->arrivedSince(at) || !status.valid()) return copyFailed(self, sourceText);
         if (ensureFileDirectory(file) == -1) return copyFailed(self, sourceText);
         PropertyValue const kept = self.findProperty(fileSystemPathProperty());
         // Without the value it had, the version would move to wherever the
         // repository's copy puts it: fail before anything changes.
-        if (failedSince(at)) return copyFailed(self, sourceText);
+        if (handler()->arrivedSince(at)) return copyFailed(self, sourceText);
         String const keptText = kept.isNil() ? String() : kept->value();
-        if (failedSince(at)) return copyFailed(self, sourceText);
+        if (handler()->arrivedSince(at)) return copyFailed(self, sourceText);
         if (self.copyStub(FileVersion(source._proxy())) == -1) return -1;
         if (!kept.isNil() && self.setProperty(fileSystemPathProperty(), keptText) == -1)
             return copyFailed(self, sourceText);
@@ -141,17 +143,17 @@ public:
             if (source->activate() == -1) return copyFailed(self, sourceText);
             activated = 1;
         }
-        int const sourceStatus = statusOf(*source._proxy());
-        if (sourceStatus == FROZEN || sourceStatus == ARCHIVED) {
+        Version::Status const sourceStatus = statusOf(*source._proxy());
+        if (keptContents(sourceStatus)) {
             if (status.exists() && makeWritable(file) == -1) return copyFailed(self, sourceText);
             if (source->downLoad(file, transferMode(source), "w") == -1) return copyFailed(self, sourceText);
         } else {
             ConfigVersion const sourceContext = source->currentContext();
-            if (failedSince(at)) return copyFailed(self, sourceText);
+            if (handler()->arrivedSince(at)) return copyFailed(self, sourceText);
             if (status.exists() && makeWritable(file) == -1) return copyFailed(self, sourceText);
             PathName const from = source->path(sourceContext);
-            if (failedSince(at) || !isWorkingFilePath(from)) {
-                if (!failedSince(at)) error(CLM_MSG_NO_WORKING_FILE) << sourceText;
+            if (handler()->arrivedSince(at) || !isWorkingFilePath(from)) {
+                if (!handler()->arrivedSince(at)) error(CLM_MSG_NO_WORKING_FILE) << sourceText;
                 return copyFailed(self, sourceText);
             }
             if (copyInPlace(from, file, true) == -1) return copyFailed(self, sourceText);
@@ -163,11 +165,11 @@ public:
     PathName path(ExternalFileVersion_proxy &self, ConfigVersion context) override {
         if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
         if (self.loadState() != ORB_proxy::LOADED) return PathName();
-        int const at = mark();
+        unsigned const at = mark();
         if (context.isNil()) {
             if (statusOf(self) == WORKING) {
                 context = self.currentContext();
-                if (failedSince(at)) return noPath(self);
+                if (handler()->arrivedSince(at)) return noPath(self);
                 if (context.isNil()) return PathName();
             } else {
                 ClientContext *client = ClientContext::instance();
@@ -178,19 +180,19 @@ public:
                 context = client->configVersion();
             }
         }
-        if (failedSince(at)) return noPath(self);
+        if (handler()->arrivedSince(at)) return noPath(self);
         System const system = self.system();
-        if (failedSince(at) || system.isNil()) return noPath(self);
+        if (handler()->arrivedSince(at) || system.isNil()) return noPath(self);
         SystemVersion const systemVersion = system->selectedVersion(context);
-        if (failedSince(at)) return noPath(self);
+        if (handler()->arrivedSince(at)) return noPath(self);
         if (systemVersion.isNil()) {
             error(CLM_MSG_NONE_SELECTED) << system->objectName() << textOf(context);
             return noPath(self);
         }
         Location directory = systemVersion->directory(context);
-        if (failedSince(at)) return noPath(self);
+        if (handler()->arrivedSince(at)) return noPath(self);
         String const value = self.getPropertyValue(fileSystemPathProperty());
-        if (failedSince(at)) return noPath(self);
+        if (handler()->arrivedSince(at)) return noPath(self);
 
         String name;
         if (!value.isEmpty()) {
@@ -207,10 +209,10 @@ public:
         String base, extension;
         if (name.isEmpty()) {
             File const file = self.file();
-            if (failedSince(at) || file.isNil()) return noPath(self);
+            if (handler()->arrivedSince(at) || file.isNil()) return noPath(self);
             base = levelDefaultName(file->fileName());
             extension = file->fileType();
-            if (failedSince(at)) return noPath(self);
+            if (handler()->arrivedSince(at)) return noPath(self);
             name = extension.isEmpty() ? base : base + "." + extension;
         } else {
             int const dot = name.rindex('.');
@@ -221,26 +223,24 @@ public:
                 extension = String(name.chars() + dot + 1);
             }
         }
+        // The name is one component ("." and ".." refused), so the place
+        // stays inside the directory; ".profile" is an empty base name.
         if (checkPlaceComponent(name, self.objectName()) == -1) return noPath(self);
-        if (base.isEmpty()) {
-            // ".c" would make a hidden file of no name the user ever gave.
-            error(CLM_MSG_UNSAFE_PLACE) << name << self.objectName();
-            return noPath(self);
-        }
         return PathName(directory, base, extension);
     }
 
     int refreshFile(ExternalFileVersion_proxy &self, ConfigVersion context) override {
-        int const at = mark();
+        unsigned const at = mark();
         if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
         if (self.loadState() != ORB_proxy::LOADED) return -1;
         PathName const file = self.path(context);
-        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_REFRESH);
+        if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
+            return refuse(self, file, at, CLM_MSG_CANNOT_REFRESH);
         if (ensureFileDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_REFRESH);
         FileStatus const status(file);
-        if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_REFRESH);
-        int const state = statusOf(self);
-        int const kept = state == FROZEN || state == ARCHIVED;
+        if (handler()->arrivedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_REFRESH);
+        Version::Status const state = statusOf(self);
+        bool const kept = keptContents(state);
         if (status.exists()) {
             if (!kept) return 0;
             if (self.changed().seconds() <= status.modified().seconds()) return 0;
@@ -270,11 +270,12 @@ public:
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             return -1;
         }
-        int const at = mark();
+        unsigned const at = mark();
         PathName const file = self.path(self.currentContext());
-        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_UPLOAD);
+        if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
+            return refuse(self, file, at, CLM_MSG_CANNOT_UPLOAD);
         FileStatus const status(file);
-        if (failedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_UPLOAD);
+        if (handler()->arrivedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_UPLOAD);
         if (!status.exists()) return 0;
         if (self.lockForWrite("uploading working contents") == -1) return failed(self, CLM_MSG_CANNOT_UPLOAD);
         if (self.upLoad(file, transferMode(ExternalFileVersion(&self)), "r") == -1) {
@@ -290,9 +291,12 @@ public:
         if (self.loadState() == ORB_proxy::DELETED) return 0;
         if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
         if (self.loadState() != ORB_proxy::LOADED) return -1;
-        int const at = mark();
+        unsigned const at = mark();
         PathName const file = self.path(self.currentContext());
-        if (failedSince(at) || !isWorkingFilePath(file)) return refuse(self, file, at, CLM_MSG_CANNOT_DESTROY);
+        if (handler()->arrivedSince(at)) return failed(self, CLM_MSG_CANNOT_DESTROY);
+        // Destroying needs no file: without one in the context only the
+        // version goes.
+        if (!isWorkingFilePath(file)) return self.destroyStub() == -1 ? -1 : 0;
         FileStatus const status(file);
         if (!status.valid()) return failed(self, CLM_MSG_CANNOT_DESTROY);
         if (self.destroyStub() == -1) return -1;
@@ -308,8 +312,9 @@ private:
     }
     // A place that failed, or the "no working file" answer, which must
     // never be taken for a file.
-    static int refuse(ExternalFileVersion_proxy &self, PathName const &file, int at, int number) {
-        if (!failedSince(at) && !isWorkingFilePath(file)) error(CLM_MSG_NO_WORKING_FILE) << self.objectName();
+    static int refuse(ExternalFileVersion_proxy &self, PathName const &file, unsigned at, int number) {
+        if (!handler()->arrivedSince(at) && !isWorkingFilePath(file))
+            error(CLM_MSG_NO_WORKING_FILE) << self.objectName();
         return failed(self, number);
     }
     static int copyFailed(ExternalFileVersion_proxy &self, String const &sourceText) {
@@ -322,7 +327,7 @@ private:
     }
 };
 
-ExternalFileVersionClient theClient;
+ExternalFileVersionClient theExternalFileVersionClient;
 
 }  // namespace
 

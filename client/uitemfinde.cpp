@@ -1,5 +1,6 @@
 #include "client/uitemfinde.h"
 
+#include "client/common.h"
 #include "client/clientcont.h"
 #include "client/clientmsgs.h"
 #include "client/ldirs.h"
@@ -26,19 +27,23 @@
 
 #include <memory>
 
+using client::handler;
+
 namespace {
 
 // Asks for both the system versions and the file versions of an item.
 int const DECOMPOSE_SYSTEMS_AND_FILES = 3;
 
-int messageCount() { return static_cast<int>(ExceptionHandler::instance()->count()); }
 
+// A message's text of an object, "?" for a missing one.
 template <class H>
 String textOf(H const &handle) {
-    return handle.isNil() ? String() : handle->objectName();
+    return handle.isNil() ? String("?") : handle->objectName();
 }
 
+// An item's name; empty for a missing item, which has no place.
 String nameOf(Item const &item) { return item.isNil() ? String() : item->itemName(); }
+String nameText(Item const &item) { return item.isNil() ? String("?") : item->itemName(); }
 
 // A property that exists with an empty value counts as none.
 bool placedElsewhere(PropertyObject_proxy &object) {
@@ -52,8 +57,8 @@ struct Failure {
     Item const &newItem;
     ConfigVersion const &context;
     int raise() const {
-        ExceptionHandler::instance()->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS)
-            << textOf(oldItem) << nameOf(newItem) << textOf(context);
+        handler()->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS)
+            << textOf(oldItem) << nameText(newItem) << textOf(context);
         return -1;
     }
 };
@@ -70,19 +75,18 @@ Item findChangedItem(Item const &item, ORB_Sequence<ItemChange> const &changes) 
 
 int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem, Item const &newItem,
                            ConfigVersion const &context) {
-    ExceptionHandler *handler = ExceptionHandler::instance();
-    handler->setMark();
+    handler()->setMark();
     // Any message since the start is a failure, the failed look-up of
     // "fileSystemPath" included: a place is never moved on a guess. The
     // directory operations move the handler's mark, so the count is ours.
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     Failure const failure{oldItem, newItem, context};
     if (phaseVersion.isNil() || newItem.isNil())
         return 0;  // no phase version, or the server named no new item: nothing to ask about
 
     String const oldName = nameOf(oldItem);
     String const newName = nameOf(newItem);
-    if (messageCount() > mark)
+    if (handler()->arrivedSince(mark))
         return failure.raise();
     // The default places' own rule (empty, ".", a separator or ".."
     // refused): the old name must not pick the phase version's directory
@@ -109,16 +113,16 @@ int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem
             continue;
         if (!haveOldDir) {
             oldDir = phaseVersion->directory(context);
-            if (messageCount() > mark)
+            if (handler()->arrivedSince(mark))
                 return failure.raise();
             oldDir += Location(oldBase.chars());
             haveOldDir = true;
         }
         Location const newDir = version->directory(context);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         FileStatus const status(oldDir);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         if (!status.exists() || oldDir.text() == newDir.text())
             continue;
@@ -140,18 +144,24 @@ int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem
             continue;
         System system = version->system();
         SystemVersion selected = system.isNil() ? SystemVersion() : system->selectedVersion(context);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         if (selected.isNil())
             continue;
-        PathName const oldPath(selected->directory(context), oldBase, file->fileType());
-        if (messageCount() > mark)
+        // The type comes from the server: the old file's name gets the check
+        // that the working place's own name gets.
+        String const type = file->fileType();
+        if (handler()->arrivedSince(mark) ||
+            checkNameComponent(type.isEmpty() ? oldBase : oldBase + "." + type, textOf(version)) == -1)
+            return failure.raise();
+        PathName const oldPath(selected->directory(context), oldBase, type);
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         PathName const newPath = external->path(context);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         FileStatus const status(oldPath);
-        if (messageCount() > mark)
+        if (handler()->arrivedSince(mark))
             return failure.raise();
         if (!status.exists() || String(oldPath.fullPath()) == String(newPath.fullPath()))
             continue;
@@ -166,11 +176,10 @@ namespace {
 int renameReferences(ItemFinder_proxy &self, Item const &ref, String const &newSpacedName, int useOld,
                ConfigVersion const &context, ORB_Sequence<Diagram> const &lockedFiles,
                ORB_Sequence<ItemChange> &changedItems, ORB_Sequence<FileChange> &fileChanges) {
-    ExceptionHandler *handler = ExceptionHandler::instance();
-    handler->setMark();
-    int const mark = messageCount();
+    handler()->setMark();
+    unsigned const mark = handler()->count();
     auto cannotRename = [&]() {
-        handler->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS) << textOf(ref) << newSpacedName << textOf(context);
+        handler()->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS) << textOf(ref) << newSpacedName << textOf(context);
         return -1;
     };
 
@@ -186,12 +195,20 @@ int renameReferences(ItemFinder_proxy &self, Item const &ref, String const &newS
         if (!phase.isNil())
             phaseVersion = phase->selectedVersion(context);
     } else {
-        handler->raise(ERROR, "Could not find phase version of %.")
+        handler()->raise(ERROR, "Could not find phase version of %.")
             << ORB_object(static_cast<ORB_proxy *>(&self)).toString();
         return cannotRename();
     }
-    if (messageCount() > mark)
+    if (handler()->arrivedSince(mark))
         return cannotRename();
+    // The names that will pick the places to move, checked before anything
+    // is sent: a rename the server made cannot be refused afterwards.
+    if (!phaseVersion.isNil() && !ref.isNil()) {
+        String const oldName = nameOf(ref);
+        if (handler()->arrivedSince(mark) || checkNameComponent(oldName, textOf(ref)) == -1 ||
+            checkNameComponent(newSpacedName, textOf(ref)) == -1)
+            return cannotRename();
+    }
 
     ClientContext *clientContext = ClientContext::instance();
     int const depth = clientContext == nullptr ? 0 : clientContext->depth();
@@ -279,9 +296,8 @@ int renameReferences(ItemFinder_proxy &self, Item const &ref, String const &newS
     return moved;
 }
 
-// Both forms of ItemFinder_proxy::renameRefs run here; the hook is
-// installed before main.
-class ItemFinderClient : public ItemFinder_client {
+// Both forms of ItemFinder_proxy::renameRefs run here.
+class ItemFinderClient : public client::Installed<ItemFinder_proxy, ItemFinder_client> {
 public:
     int renameRefs(ItemFinder_proxy &self, Item const &ref, String const &newSpacedName, int useOld,
                    ConfigVersion const &context) override {
@@ -297,10 +313,6 @@ public:
     }
 };
 
-ItemFinderClient itemFinderClient;
-
-struct Install {
-    Install() { ItemFinder_proxy::_installClient(&itemFinderClient); }
-} install;
+ItemFinderClient theItemFinderClient;
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "client/uphasev.h"
 
+#include "client/clientmsgs.h"
+#include "client/common.h"
 #include "client/ldirs.h"
 #include "client/uextcoll.h"
 #include "client/usystemv.h"
@@ -10,21 +12,12 @@
 
 namespace {
 
-enum {
-    CANNOT_COPY = 112127,
-    CANNOT_DERIVE_IN = 112132,
-    CANNOT_DESELECT = 112134,
-    CANNOT_FREEZE = 112140,
-    CANNOT_SELECT = 112156,
-};
-
+using client::handler;
 using versionsteps::collect;
-using versionsteps::failedSince;
 using versionsteps::freezeCounterparts;
-using versionsteps::messageCount;
 using versionsteps::working;
 
-Message &error(int number) { return ExceptionHandler::instance()->raise(ERROR, number); }
+Message &error(int number) { return handler()->raise(ERROR, number); }
 
 int failedIn(int number, String const &what, PhaseVersion_proxy &self) {
     error(number) << what << self.objectName();
@@ -35,10 +28,10 @@ int failedIn(int number, String const &what, PhaseVersion_proxy &self) {
 // phase version's version of the same System, when it is working. `found`
 // is empty when there is nothing to freeze; -1 when a look-up failed.
 int workingCounterpart(PhaseVersion_proxy &self, SystemVersion const &version, SystemVersion &found) {
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     System const system = version->system();
     SystemVersion const mine = system.isNil() ? SystemVersion() : self.findSystemVersion(system);
-    if (failedSince(mark)) return -1;
+    if (handler()->arrivedSince(mark)) return -1;
     if (mine.isNil()) return 0;
     int const isWorking = working(*mine._proxy());
     if (isWorking == -1) return -1;
@@ -46,25 +39,24 @@ int workingCounterpart(PhaseVersion_proxy &self, SystemVersion const &version, S
     return 0;
 }
 
-class PhaseVersionClient : public PhaseVersion_client {
+class PhaseVersionClient : public client::Installed<PhaseVersion_proxy, PhaseVersion_client> {
 public:
-    PhaseVersionClient() { PhaseVersion_proxy::_installClient(this); }
-    ~PhaseVersionClient() override { PhaseVersion_proxy::_installClient(nullptr); }
 
     int copy(PhaseVersion_proxy &self, PhaseVersion const &other) override {
         if (refuseNilHandle(other.isNil(), "other")) return -1;
         int const isWorking = working(self);
-        if (isWorking == -1) return failedIn(CANNOT_COPY, other->objectName(), self);
+        if (isWorking == -1) return failedIn(CLM_MSG_CANNOT_COPY, other->objectName(), self);
         if (!isWorking) return self.copyStub(other);
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         ConfigVersion const context = self.currentContext();
-        if (failedSince(mark)) return failedIn(CANNOT_COPY, other->objectName(), self);
+        if (handler()->arrivedSince(mark)) return failedIn(CLM_MSG_CANNOT_COPY, other->objectName(), self);
         String const comment = copyFreezeComment();
         ORB_Sequence<FileVersion> frozen(0);
         ORB_Sequence<SystemVersion> const theirs = other->systemVersions();
         // A listing that failed is not "nothing to freeze".
-        if (failedSince(mark) || freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
-            return failedIn(CANNOT_COPY, other->objectName(), self);
+        if (handler()->arrivedSince(mark) ||
+            freezeCounterparts(self, theirs, workingCounterpart, comment, context, frozen) == -1)
+            return failedIn(CLM_MSG_CANNOT_COPY, other->objectName(), self);
         if (self.copyStub(other) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
@@ -76,11 +68,14 @@ public:
         int const isWorking = working(self);
         if (isWorking == -1) return failedFreeze(self);
         if (!isWorking) return self.freezeStub(comments);
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         ConfigVersion const context = self.currentContext();
-        if (failedSince(mark)) return failedFreeze(self);
+        if (handler()->arrivedSince(mark)) return failedFreeze(self);
         ORB_Sequence<FileVersion> frozen(0);
-        if (phaseFreezeWorkingExternals(self, comments, frozen) == -1) return failedFreeze(self);
+        if (phaseFreezeWorkingExternals(self, comments, frozen) == -1) {
+            unfreezeExternalsIn(context, frozen);
+            return failedFreeze(self);
+        }
         if (self.freezeStub(comments) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
@@ -94,12 +89,12 @@ public:
         if (refuseNilHandle(version.isNil(), "version", ORB_MSG_NIL_ARGUMENT)) return SystemVersion();
         SystemVersion concerned;
         int const at = prepare(self, version, concerned);
-        if (at == -1) return failedIn(CANNOT_DERIVE_IN, version->objectName(), self), SystemVersion();
+        if (at == -1) return failedIn(CLM_MSG_CANNOT_DERIVE_IN, version->objectName(), self), SystemVersion();
         if (concerned.isNil()) return self.deriveStub(version, configVersion);
         ConfigVersion context;
         ORB_Sequence<FileVersion> frozen(0);
         if (collect(concerned, deriveFreezeComment(), context, frozen) == -1)
-            return failedIn(CANNOT_DERIVE_IN, version->objectName(), self), SystemVersion();
+            return failedIn(CLM_MSG_CANNOT_DERIVE_IN, version->objectName(), self), SystemVersion();
         SystemVersion const derived = self.deriveStub(version, configVersion);
         if (derived.isNil()) unfreezeExternalsIn(context, frozen);
         return derived;
@@ -109,24 +104,25 @@ public:
                        ConfigVersion const &configVersion) override {
         if (refuseNilHandle(version.isNil(), "version")) return SystemVersion();
         int const isWorking = working(self);
-        if (isWorking == -1) return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+        if (isWorking == -1) return failedIn(CLM_MSG_CANNOT_COPY, version->objectName(), self), SystemVersion();
         if (!isWorking) return self.copyStub(version, configVersion);
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         System const system = version->system();
         SystemVersion const mine = system.isNil() ? SystemVersion() : self.findSystemVersion(system);
-        if (failedSince(mark)) return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+        if (handler()->arrivedSince(mark))
+            return failedIn(CLM_MSG_CANNOT_COPY, version->objectName(), self), SystemVersion();
         SystemVersion copied;
         if (mine.isNil()) {
             copied = self.copyStub(version, configVersion);
             if (copied.isNil()) return copied;
         } else {
             int const mineWorking = working(*mine._proxy());
-            if (mineWorking == -1) return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+            if (mineWorking == -1) return failedIn(CLM_MSG_CANNOT_COPY, version->objectName(), self), SystemVersion();
             if (!mineWorking) return self.copyStub(version, configVersion);
             ConfigVersion context;
             ORB_Sequence<FileVersion> frozen(0);
             if (collect(mine, copyFreezeComment(), context, frozen) == -1)
-                return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+                return failedIn(CLM_MSG_CANNOT_COPY, version->objectName(), self), SystemVersion();
             copied = self.copyStub(version, configVersion);
             if (copied.isNil()) {
                 unfreezeExternalsIn(context, frozen);
@@ -134,19 +130,20 @@ public:
             }
         }
         if (carryOver(version, copied) == -1)
-            return failedIn(CANNOT_COPY, version->objectName(), self), SystemVersion();
+            return failedIn(CLM_MSG_CANNOT_COPY, version->objectName(), self), SystemVersion();
         return copied;
     }
 
     int select(PhaseVersion_proxy &self, SystemVersion const &version, LinkObject::LinkStatus status) override {
         if (refuseNilHandle(version.isNil(), "version")) return -1;
         SystemVersion concerned;
-        if (prepare(self, version, concerned) == -1) return failedIn(CANNOT_SELECT, version->objectName(), self);
+        if (prepare(self, version, concerned) == -1)
+            return failedIn(CLM_MSG_CANNOT_SELECT, version->objectName(), self);
         if (concerned.isNil()) return self.selectStub(version, status);
         ConfigVersion context;
         ORB_Sequence<FileVersion> frozen(0);
         if (collect(concerned, copyFreezeComment(), context, frozen) == -1)
-            return failedIn(CANNOT_SELECT, version->objectName(), self);
+            return failedIn(CLM_MSG_CANNOT_SELECT, version->objectName(), self);
         if (self.selectStub(version, status) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
@@ -157,14 +154,15 @@ public:
     int deselect(PhaseVersion_proxy &self, SystemVersion const &version) override {
         if (refuseNilHandle(version.isNil(), "version")) return -1;
         SystemVersion concerned;
-        if (prepare(self, version, concerned) == -1) return failedIn(CANNOT_DESELECT, version->objectName(), self);
+        if (prepare(self, version, concerned) == -1)
+            return failedIn(CLM_MSG_CANNOT_DESELECT, version->objectName(), self);
         if (concerned.isNil()) return self.deselectStub(version);
         // The version that leaves is the one whose working contents must
         // reach the server, whichever version of its System is working here.
         ConfigVersion context;
         ORB_Sequence<FileVersion> frozen(0);
         if (collect(version, copyFreezeComment(), context, frozen) == -1)
-            return failedIn(CANNOT_DESELECT, version->objectName(), self);
+            return failedIn(CLM_MSG_CANNOT_DESELECT, version->objectName(), self);
         if (self.deselectStub(version) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
@@ -185,7 +183,7 @@ public:
 
 private:
     static int failedFreeze(PhaseVersion_proxy &self) {
-        error(CANNOT_FREEZE) << self.objectName();
+        error(CLM_MSG_CANNOT_FREEZE) << self.objectName();
         return -1;
     }
 
@@ -201,22 +199,22 @@ private:
     // source's: each working external file version of the source is
     // copied into the copy's version of the same qualified name and type.
     static int carryOver(SystemVersion const &source, SystemVersion const &copied) {
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         ORB_Sequence<FileVersion> const versions = source->localFileVersions();
-        if (failedSince(mark)) return -1;
+        if (handler()->arrivedSince(mark)) return -1;
         for (int i = 0; i < versions.length(); ++i) {
             FileVersion const &version = versions[i];
             if (version.isNil()) continue;
             int const carried = isWorkingExternal(version);
             if (carried == -1) return -1;
             if (carried != 1) continue;
-            int const at = messageCount();
+            unsigned const at = handler()->count();
             File const file = version->file();
             String const name = file->qualifiedName('/');
             String const type = file->fileType();
-            if (failedSince(at)) return -1;
+            if (handler()->arrivedSince(at)) return -1;
             FileVersion const counterpart = copied->findFileVersion(name, type);
-            if (failedSince(at)) return -1;
+            if (handler()->arrivedSince(at)) return -1;
             if (counterpart.isNil()) continue;
             if (counterpart->copy(version) == -1) return -1;
         }
@@ -224,6 +222,6 @@ private:
     }
 };
 
-PhaseVersionClient theClient;
+PhaseVersionClient thePhaseVersionClient;
 
 }  // namespace

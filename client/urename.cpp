@@ -1,5 +1,6 @@
 #include "client/urename.h"
 
+#include "client/common.h"
 #include "client/clientcont.h"
 #include "client/clientmsgs.h"
 #include "client/ldirs.h"
@@ -19,19 +20,20 @@
 #include <cstring>
 #include <memory>
 
+using client::handler;
+
 namespace {
 
-int messageCount() { return static_cast<int>(ExceptionHandler::instance()->count()); }
 
 void raiseCannotRename(String const &objectText, String const &newName) {
-    ExceptionHandler::instance()->raise(ERROR, CLM_MSG_CANNOT_RENAME) << objectText << newName;
+    handler()->raise(ERROR, CLM_MSG_CANNOT_RENAME) << objectText << newName;
 }
 
 }  // namespace
 
 int checkNameComponent(String const &name, String const &objectText) {
     if (std::strlen(name.chars()) != name.length()) {
-        ExceptionHandler::instance()->raise(ERROR, CLM_MSG_UNSAFE_PLACE) << name << objectText;
+        handler()->raise(ERROR, CLM_MSG_UNSAFE_PLACE) << name << objectText;
         return -1;
     }
     return checkPlaceComponent(name, objectText);
@@ -89,9 +91,9 @@ Location below(Location const &parent, String const &name) {
 // The reads of the old name and the object's text since `before`, the
 // names' checks, then the remote rename: -1 when any of them failed.
 template <class Proxy>
-int renameOnServer(Proxy &self, int before, String const &oldName, String const &objectText,
+int renameOnServer(Proxy &self, unsigned before, String const &oldName, String const &objectText,
                    String const &newName) {
-    if (messageCount() > before) {
+    if (handler()->arrivedSince(before)) {
         raiseCannotRename(objectText, newName);
         return -1;
     }
@@ -103,20 +105,18 @@ int renameOnServer(Proxy &self, int before, String const &oldName, String const 
 }  // namespace
 
 int renameConfig(Config_proxy &self, String const &newName) {
-    int const before = messageCount();
+    unsigned const before = handler()->count();
     String const oldName = self.configName();  // a copy: the reload below replaces it
     String const objectText = self.objectName();
     if (renameOnServer(self, before, oldName, objectText, newName) == -1)
         return -1;
     int result = resetContext(LevelPath::CONFIG_VERSION, objectText, newName);
-
-    ExceptionHandler *handler = ExceptionHandler::instance();
-    handler->setMark();
+    handler()->setMark();
     // The directory operations move the handler's mark: the count is ours.
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     Project project = self.project();
     Location const projectDir = project.isNil() ? Location() : project->directory();
-    if (project.isNil() || messageCount() > mark) {
+    if (project.isNil() || handler()->arrivedSince(mark)) {
         raiseCannotRename(objectText, newName);
         return -1;
     }
@@ -140,7 +140,7 @@ int renameConfig(Config_proxy &self, String const &newName) {
         reportMove(oldDir, newDir);
         moveDirectory(oldDir, newDir);  // a failure leaves its messages; the others still move
     }
-    if (messageCount() > mark) {
+    if (handler()->arrivedSince(mark)) {
         raiseCannotRename(objectText, newName);
         return -1;
     }
@@ -148,7 +148,7 @@ int renameConfig(Config_proxy &self, String const &newName) {
 }
 
 int renameProject(Project_proxy &self, String const &newName) {
-    int const before = messageCount();
+    unsigned const before = handler()->count();
     String const oldName = self.projectName();
     String const objectText = self.objectName();
     if (renameOnServer(self, before, oldName, objectText, newName) == -1)
@@ -157,20 +157,20 @@ int renameProject(Project_proxy &self, String const &newName) {
 
     // A read that failed is not "no property": the directory may well be
     // placed elsewhere, so nothing is moved on a guess.
-    int const readMark = messageCount();
+    unsigned const readMark = handler()->count();
     String const path = fileSystemPath(self);
-    if (messageCount() > readMark) {
+    if (handler()->arrivedSince(readMark)) {
         raiseCannotRename(objectText, newName);
         return -1;
     }
     if (!path.isEmpty())
         return result;
 
-    ExceptionHandler::instance()->setMark();
-    int const mark = messageCount();
+    handler()->setMark();
+    unsigned const mark = handler()->count();
     Corporate corporate = self.corporate();
     Location const corporateDir = corporate.isNil() ? Location() : corporate->directory();
-    if (corporate.isNil() || messageCount() > mark) {
+    if (corporate.isNil() || handler()->arrivedSince(mark)) {
         raiseCannotRename(objectText, newName);
         return -1;
     }
@@ -195,16 +195,12 @@ int renameProject(Project_proxy &self, String const &newName) {
 
 namespace {
 
-// Config_proxy::name runs here; the hook is installed before main.
-class ConfigClient : public Config_client {
+// Config_proxy::name runs here.
+class ConfigClient : public client::Installed<Config_proxy, Config_client> {
 public:
     int name(Config_proxy &self, String const &newName) override { return renameConfig(self, newName); }
 };
 
-ConfigClient configClient;
-
-struct Install {
-    Install() { Config_proxy::_installClient(&configClient); }
-} install;
+ConfigClient theConfigClient;
 
 }  // namespace

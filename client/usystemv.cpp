@@ -1,6 +1,7 @@
 #include "client/usystemv.h"
 
 #include "client/clientmsgs.h"
+#include "client/common.h"
 #include "client/ldirs.h"
 #include "client/tempcopy.h"
 #include "client/uextcoll.h"
@@ -17,29 +18,15 @@
 
 #include <cerrno>
 
-using versionsteps::WORKING;
-using versionsteps::failedSince;
-using versionsteps::messageCount;
+using client::handler;
+using versionstate::WORKING;
+using versionstate::keptContents;
 using versionsteps::working;
 
 namespace {
 
-enum { FROZEN = 2, ARCHIVED = 4 };
-enum {
-    COPY_COMMENT = 112108,
-    DERIVE_COMMENT = 112110,
-    CANNOT_COPY = 112127,
-    CANNOT_DERIVE = 112133,
-    CANNOT_DESELECT = 112134,
-    CANNOT_FREEZE = 112140,
-    CANNOT_REMOVE = 112148,
-    CANNOT_SELECT = 112156,
-};
-
-ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 Message &error(int number) { return handler()->raise(ERROR, number); }
-int statusOf(Version_proxy &version) { return static_cast<int>(version.status()); }
-bool keptContents(int status) { return status == FROZEN || status == ARCHIVED; }
+Version::Status statusOf(Version_proxy &version) { return version.status(); }
 
 // The file version's File is external; a load that fails counts as not.
 bool isExternal(FileVersion const &version) {
@@ -60,51 +47,48 @@ struct LocalFile {
 
 // 0, or -1 when the place or the file's status could not be read.
 int localFile(FileVersion const &version, ConfigVersion const &context, int withContext, LocalFile &local) {
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     local.version = ExternalFileVersion::_narrow(version._object());
     if (local.version.isNil() || !withContext) return 0;
     local.path = local.version->path(context);
-    if (failedSince(mark)) return -1;
+    if (handler()->arrivedSince(mark)) return -1;
     if (!isWorkingFilePath(local.path)) return 0;
     FileStatus const status(local.path);
-    if (failedSince(mark) || !status.valid()) return -1;
+    if (handler()->arrivedSince(mark) || !status.valid()) return -1;
     local.has = 1;
     local.exists = status.exists();
     local.ownerWrite = status.ownerWrite();
     return 0;
 }
 
-class SystemVersionClient : public SystemVersion_client {
+class SystemVersionClient : public client::Installed<SystemVersion_proxy, SystemVersion_client> {
 public:
-    SystemVersionClient() { SystemVersion_proxy::_installClient(this); }
-    ~SystemVersionClient() override { SystemVersion_proxy::_installClient(nullptr); }
 
     int copy(SystemVersion_proxy &self, SystemVersion const &other, ConfigVersion const &configTo) override {
         if (refuseNilHandle(other.isNil(), "other")) return -1;
-        int const mark = messageCount();
-        int const status = statusOf(self);
-        if (failedSince(mark)) return copyFailed(other, self);
+        unsigned const mark = handler()->count();
+        Version::Status const status = statusOf(self);
+        if (handler()->arrivedSince(mark)) return copyFailed(other, self);
         if (status != WORKING) return self.copyStub(other, configTo);
         ConfigVersion const context = self.currentContext();
-        if (failedSince(mark)) return copyFailed(other, self);
+        if (handler()->arrivedSince(mark)) return copyFailed(other, self);
         String const comment = copyFreezeComment();
         ORB_Sequence<FileVersion> frozen(0);
         ORB_Sequence<FileVersion> const theirs = other->localFileVersions();
         // A listing that failed is not "nothing to freeze".
-        if (failedSince(mark)) return copyFailed(other, self);
+        if (handler()->arrivedSince(mark)) return copyFailed(other, self);
         for (int i = 0; i < theirs.length(); ++i) {
             if (theirs[i].isNil()) continue;
-            int const at = messageCount();
+            unsigned const at = handler()->count();
             File const file = theirs[i]->file();
             FileVersion const mine = file.isNil() ? FileVersion() : self.findFileVersion(file);
-            if (failedSince(at)) return rollBackCopy(other, self, context, frozen);
+            if (handler()->arrivedSince(at)) return rollBackCopy(other, self, context, frozen);
             if (mine.isNil()) continue;
-            int const mineStatus = statusOf(*mine._proxy());
-            if (failedSince(at)) return rollBackCopy(other, self, context, frozen);
+            Version::Status const mineStatus = statusOf(*mine._proxy());
+            if (handler()->arrivedSince(at)) return rollBackCopy(other, self, context, frozen);
             if (mineStatus != WORKING) continue;
-            if (mine->freeze(comment) == -1) return rollBackCopy(other, self, context, frozen);
+            if (freezeCollected(mine, comment, frozen) == -1) return rollBackCopy(other, self, context, frozen);
             forgetStatus(*mine._proxy());
-            frozen.elementAt(frozen.length(), 1) = mine;
         }
         if (self.copyStub(other, configTo) == -1) {
             unfreezeExternalsIn(context, frozen);
@@ -114,15 +98,17 @@ public:
     }
 
     int freeze(SystemVersion_proxy &self, String const &comments) override {
-        int const mark = messageCount();
-        int const status = statusOf(self);
-        if (failedSince(mark)) return failed(CANNOT_FREEZE, self.objectName());
+        unsigned const mark = handler()->count();
+        Version::Status const status = statusOf(self);
+        if (handler()->arrivedSince(mark)) return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
         if (status != WORKING) return self.freezeStub(comments);
         ConfigVersion const context = self.currentContext();
-        if (failedSince(mark)) return failed(CANNOT_FREEZE, self.objectName());
+        if (handler()->arrivedSince(mark)) return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
         ORB_Sequence<FileVersion> frozen(0);
-        if (systemFreezeWorkingExternals(self, comments, frozen) == -1)
-            return failed(CANNOT_FREEZE, self.objectName());
+        if (systemFreezeWorkingExternals(self, comments, frozen) == -1) {
+            unfreezeExternalsIn(context, frozen);
+            return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
+        }
         if (self.freezeStub(comments) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
@@ -135,18 +121,18 @@ public:
         if (refuseNilHandle(version.isNil(), "version", ORB_MSG_NIL_ARGUMENT) ||
             refuseNilHandle(configVersion.isNil(), "configVersion", ORB_MSG_NIL_ARGUMENT))
             return FileVersion();
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         int route = external(version);
         if (route == 1) route = working(self);
-        if (route == -1 || failedSince(mark)) return deriveFailed(version);
+        if (route == -1 || handler()->arrivedSince(mark)) return deriveFailed(version);
         if (route == 0) return self.deriveStub(version, configVersion);
         ConfigVersion const context = self.currentContext();
         LocalFile local;
-        if (failedSince(mark) || localFile(version, context, !context.isNil(), local) == -1)
+        if (handler()->arrivedSince(mark) || localFile(version, context, !context.isNil(), local) == -1)
             return deriveFailed(version);
         if (local.version.isNil()) return self.deriveStub(version, configVersion);
-        int const sourceStatus = statusOf(*local.version._proxy());
-        if (failedSince(mark)) return deriveFailed(version);
+        Version::Status const sourceStatus = statusOf(*local.version._proxy());
+        if (handler()->arrivedSince(mark)) return deriveFailed(version);
         if (local.exists && sourceStatus == WORKING && local.version->uploadWorkingContents() == -1)
             return deriveFailed(version);
         FileVersion const derived = self.deriveStub(FileVersion(local.version._proxy()), configVersion);
@@ -162,39 +148,50 @@ public:
     FileVersion copy(SystemVersion_proxy &self, FileVersion const &version, ConfigVersion const &configVersion) override {
         if (refuseNilHandle(version.isNil(), "version") || refuseNilHandle(configVersion.isNil(), "configVersion"))
             return FileVersion();
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         int route = external(version);
         if (route == 1) route = working(self);
-        if (route == -1 || failedSince(mark)) return copyFailed(version, self), FileVersion();
+        if (route == -1 || handler()->arrivedSince(mark)) return copyFailed(version, self), FileVersion();
         if (route == 0) return self.copyStub(version, configVersion);
         ExternalFileVersion const source = ExternalFileVersion::_narrow(version._object());
         if (source.isNil()) return self.copyStub(version, configVersion);
-        int const sourceStatus = statusOf(*source._proxy());
-        if (failedSince(mark)) return copyFailed(version, self), FileVersion();
-        // Stored contents come from the server; only a source whose
-        // contents are its working file needs that file, and without one
-        // there is nothing to carry over: the copy is not made.
-        PathName from;
-        if (!keptContents(sourceStatus)) {
-            from = source->path(ConfigVersion());
-            if (failedSince(mark)) return copyFailed(version, self), FileVersion();
-            if (!isWorkingFilePath(from)) {
-                error(CLM_MSG_NO_WORKING_FILE) << version->objectName();
-                return copyFailed(version, self), FileVersion();
-            }
+        Version::Status const sourceStatus = statusOf(*source._proxy());
+        if (handler()->arrivedSince(mark)) return copyFailed(version, self), FileVersion();
+        // The source's place is known before anything is sent, whatever its
+        // status: a copy that lands there (a new version of the same file)
+        // writes nothing. A working source's contents are its working file,
+        // in its own context; without one there is nothing to carry over
+        // and the copy is not made. A frozen or archived source's contents
+        // come from the server, and its place is the one it has in the
+        // copy's context (it has no context of its own).
+        PathName const from = source->path(keptContents(sourceStatus) ? configVersion : ConfigVersion());
+        if (handler()->arrivedSince(mark)) return copyFailed(version, self), FileVersion();
+        if (!keptContents(sourceStatus) && !isWorkingFilePath(from)) {
+            error(CLM_MSG_NO_WORKING_FILE) << version->objectName();
+            return copyFailed(version, self), FileVersion();
         }
         FileVersion const answer = self.copyStub(FileVersion(source._proxy()), configVersion);
+        if (answer.isNil()) return FileVersion();
+        // From here on the server holds the copy: every failure says so.
         ExternalFileVersion const copied = ExternalFileVersion::_narrow(answer._object());
-        if (copied.isNil()) return FileVersion();
+        if (copied.isNil()) return copyFailed(version, self), FileVersion();
         if (copied._proxy() == source._proxy()) return answer;
-        int const at = messageCount();
+        unsigned const at = handler()->count();
         PathName const to = copied->path(configVersion);
-        if (failedSince(at)) return copyFailed(version, self), FileVersion();
+        if (handler()->arrivedSince(at)) return copyFailed(version, self), FileVersion();
         if (!isWorkingFilePath(to)) {
             error(CLM_MSG_NO_WORKING_FILE) << copied->objectName();
             return copyFailed(version, self), FileVersion();
         }
-        if (!keptContents(sourceStatus) && sameIgnoringCase(from.fullPath(), to.fullPath())) return answer;
+        if (isWorkingFilePath(from) && sameIgnoringCase(from.fullPath(), to.fullPath())) return answer;
+        // A writable file in the copy's place is another version's working
+        // file, whose contents may have reached no server: never replaced.
+        FileStatus const target(to);
+        if (handler()->arrivedSince(at) || !target.valid()) return copyFailed(version, self), FileVersion();
+        if (target.exists() && target.ownerWrite()) {
+            error(CLM_MSG_WORKING_FILE_KEPT) << to.fullPath() << copied->objectName();
+            return copyFailed(version, self), FileVersion();
+        }
         if (ensureFileDirectory(to) == -1) return copyFailed(version, self), FileVersion();
         int const moved = keptContents(sourceStatus) ? source->downLoad(to, transferMode(source), "w")
                                                      : copyInPlace(from, to, false);
@@ -204,19 +201,19 @@ public:
 
     int select(SystemVersion_proxy &self, FileVersion const &version, LinkObject::LinkStatus status) override {
         if (refuseNilHandle(version.isNil(), "version")) return -1;
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         int route = external(version);
         if (route == 1) route = working(self);
-        if (route == -1 || failedSince(mark)) return failedIn(CANNOT_SELECT, version, self);
+        if (route == -1 || handler()->arrivedSince(mark)) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
         if (route == 0) return self.selectStub(version, status);
         File const file = version->file();
         FileVersion const held = file.isNil() ? FileVersion() : self.findFileVersion(file);
-        if (failedSince(mark)) return failedIn(CANNOT_SELECT, version, self);
+        if (handler()->arrivedSince(mark)) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
         if (!held.isNil()) {
-            int const heldStatus = statusOf(*held._proxy());
-            if (failedSince(mark)) return failedIn(CANNOT_SELECT, version, self);
+            Version::Status const heldStatus = statusOf(*held._proxy());
+            if (handler()->arrivedSince(mark)) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
             if (heldStatus == WORKING) {
-                if (held->freeze(copyFreezeComment()) == -1) return failedIn(CANNOT_SELECT, version, self);
+                if (held->freeze(copyFreezeComment()) == -1) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
                 forgetStatus(*held._proxy());
             }
         }
@@ -224,20 +221,20 @@ public:
         // client's selected version may be another one.
         ConfigVersion const context = self.currentContext();
         LocalFile local;
-        if (failedSince(mark) || localFile(version, context, !context.isNil(), local) == -1)
-            return failedIn(CANNOT_SELECT, version, self);
+        if (handler()->arrivedSince(mark) || localFile(version, context, !context.isNil(), local) == -1)
+            return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
         if (local.version.isNil()) return self.selectStub(version, status);
         if (self.selectStub(FileVersion(local.version._proxy()), status) == -1) return -1;
         if (!local.has) return 0;
-        if (ensureFileDirectory(local.path) == -1) return failedIn(CANNOT_SELECT, version, self);
+        if (ensureFileDirectory(local.path) == -1) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
         if (local.exists && !local.ownerWrite && makeWritable(local.path) == -1)
-            return failedIn(CANNOT_SELECT, version, self);
+            return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
         if (local.version->downLoad(local.path, transferMode(local.version), "w") == -1)
-            return failedIn(CANNOT_SELECT, version, self);
+            return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
         int const selectedStatus = currentStatus(*local.version._proxy());
-        if (selectedStatus == -1) return failedIn(CANNOT_SELECT, version, self);
+        if (selectedStatus == -1) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
         if (keptContents(selectedStatus) && makeReadOnly(local.path) == -1)
-            return failedIn(CANNOT_SELECT, version, self);
+            return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
         return 0;
     }
 
@@ -270,12 +267,12 @@ private:
         return -1;
     }
     static FileVersion deriveFailed(FileVersion const &version) {
-        error(CANNOT_DERIVE) << version->objectName();
+        error(CLM_MSG_CANNOT_DERIVE) << version->objectName();
         return FileVersion();
     }
     template <class H>
     static int copyFailed(H const &source, SystemVersion_proxy &self) {
-        error(CANNOT_COPY) << source->objectName() << self.objectName();
+        error(CLM_MSG_CANNOT_COPY) << source->objectName() << self.objectName();
         return -1;
     }
     static int rollBackCopy(SystemVersion const &other, SystemVersion_proxy &self, ConfigVersion const &context,
@@ -287,29 +284,29 @@ private:
     // 1 when the version's File is external, 0 when not, -1 when it could
     // not be read.
     static int external(FileVersion const &version) {
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         bool const yes = isExternal(version);
-        return failedSince(mark) ? -1 : yes ? 1 : 0;
+        return handler()->arrivedSince(mark) ? -1 : yes ? 1 : 0;
     }
 
     // deselect (removing 0) and remove (removing 1): the working file goes
     // with the version, after the contents were sent up for a deselect.
     static int drop(SystemVersion_proxy &self, FileVersion const &version, int removing) {
-        int const message = removing ? CANNOT_REMOVE : CANNOT_DESELECT;
+        int const message = removing ? CLM_MSG_CANNOT_REMOVE : CLM_MSG_CANNOT_DESELECT;
         if (refuseNilHandle(version.isNil(), "version")) return -1;
-        int const mark = messageCount();
+        unsigned const mark = handler()->count();
         int route = external(version);
         if (route == 1 && !removing) route = working(self);
-        if (route == -1 || failedSince(mark)) return failedIn(message, version, self);
+        if (route == -1 || handler()->arrivedSince(mark)) return failedIn(message, version, self);
         if (route == 0) return removing ? stubRemove(self, version) : self.deselectStub(version);
         ConfigVersion const context = self.currentContext();
         LocalFile local;
-        if (failedSince(mark) || localFile(version, context, !context.isNil(), local) == -1)
+        if (handler()->arrivedSince(mark) || localFile(version, context, !context.isNil(), local) == -1)
             return failedIn(message, version, self);
         if (local.version.isNil()) return removing ? stubRemove(self, version) : self.deselectStub(version);
         if (!removing && local.exists) {
-            int const sourceStatus = statusOf(*local.version._proxy());
-            if (failedSince(mark)) return failedIn(message, version, self);
+            Version::Status const sourceStatus = statusOf(*local.version._proxy());
+            if (handler()->arrivedSince(mark)) return failedIn(message, version, self);
             if (sourceStatus == WORKING && local.version->uploadWorkingContents() == -1)
                 return failedIn(message, version, self);
         }
@@ -318,26 +315,26 @@ private:
         if (answer == -1) return -1;
         if (local.exists && (makeWritable(local.path) == -1 || removeFile(local.path, 0, 0, 0) == -1))
             return failedIn(message, version, self);
-        return answer;
+        return 0;
     }
     static int stubRemove(SystemVersion_proxy &self, FileVersion const &version) {
-        if (self.removeStub(version) == -1) return failedIn(CANNOT_REMOVE, version, self);
+        if (self.removeStub(version) == -1) return failedIn(CLM_MSG_CANNOT_REMOVE, version, self);
         return 0;
     }
 };
 
-SystemVersionClient theClient;
+SystemVersionClient theSystemVersionClient;
 
 }  // namespace
 
-String copyFreezeComment() { return Message(MESSAGE, COPY_COMMENT).text(); }
-String deriveFreezeComment() { return Message(MESSAGE, DERIVE_COMMENT).text(); }
+String copyFreezeComment() { return Message(MESSAGE, CLM_MSG_COPY_COMMENT).text(); }
+String deriveFreezeComment() { return Message(MESSAGE, CLM_MSG_DERIVE_COMMENT).text(); }
 
 int currentStatus(Version_proxy &version) {
-    int const mark = messageCount();
+    unsigned const mark = handler()->count();
     version.setLoadState(ORB_proxy::NOT_LOADED);
-    int const status = statusOf(version);
-    return failedSince(mark) ? -1 : status;
+    Version::Status const status = statusOf(version);
+    return handler()->arrivedSince(mark) ? -1 : static_cast<int>(status);
 }
 
 void forgetStatus(Version_proxy &version) {

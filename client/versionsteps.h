@@ -5,51 +5,50 @@
 // below a version in the name of its current context, and the freeze of
 // the working counterparts of another version's members.
 
+#include "client/common.h"
 #include "client/uextcoll.h"
+#include "client/versionstate.h"
 #include "model/model.h"
-#include "base/exchandler.h"
 
 namespace versionsteps {
 
-enum { WORKING = 1 };
-
-inline int messageCount() { return static_cast<int>(ExceptionHandler::instance()->count()); }
-inline bool failedSince(int mark) { return messageCount() > mark; }
-
 // 1 when the version is working, 0 when not, -1 when its load failed.
 inline int working(Version_proxy &version) {
-    int const mark = messageCount();
-    int const status = static_cast<int>(version.status());
-    return failedSince(mark) ? -1 : status == WORKING ? 1 : 0;
+    unsigned const mark = client::handler()->count();
+    Version::Status const status = version.status();
+    return client::handler()->arrivedSince(mark) ? -1 : status == versionstate::WORKING ? 1 : 0;
 }
 
 // The freeze of `frozenBelow`'s working externals in the name of its
-// current context (read first, for the roll-back): 0, or -1 after the
-// collecting freeze rolled back or the context could not be read.
+// current context (read first, for the roll-back): 0, or -1 with the list
+// rolled back in that context, or when the context could not be read.
 template <class V>
 int collect(V const &frozenBelow, String const &comment, ConfigVersion &context, ORB_Sequence<FileVersion> &frozen) {
-    int const mark = messageCount();
+    unsigned const mark = client::handler()->count();
     context = frozenBelow->currentContext();
-    if (failedSince(mark)) return -1;
-    return frozenBelow->freezeWorkingExternals(comment, frozen);
+    if (client::handler()->arrivedSince(mark)) return -1;
+    if (frozenBelow->freezeWorkingExternals(comment, frozen) == 0) return 0;
+    unfreezeExternalsIn(context, frozen);
+    return -1;
 }
 
 // For each version of `theirs` in order, self's working version of the
 // same Phase or System (found by `counterpart`, which leaves it empty when
 // there is none or it is not working) freezes its working externals into
-// the one list. 0, or -1 once rolled back: in `context` after a failed
-// look-up, by the collecting freeze itself after a failed freeze.
+// the one list. 0, or -1 once the whole list is rolled back in `context`,
+// whatever failed: a look-up, or a collecting freeze (which may not have
+// been able to roll back, when its own context could not be read).
 template <class Self, class V>
 int freezeCounterparts(Self &self, ORB_Sequence<V> const &theirs, int (*counterpart)(Self &, V const &, V &),
                        String const &comment, ConfigVersion const &context, ORB_Sequence<FileVersion> &frozen) {
     for (int i = 0; i < theirs.length(); ++i) {
         if (theirs[i].isNil()) continue;
         V mine;
-        if (counterpart(self, theirs[i], mine) == -1) {
+        if (counterpart(self, theirs[i], mine) == -1 ||
+            (!mine.isNil() && mine->freezeWorkingExternals(comment, frozen) == -1)) {
             unfreezeExternalsIn(context, frozen);
             return -1;
         }
-        if (!mine.isNil() && mine->freezeWorkingExternals(comment, frozen) == -1) return -1;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "base/exchandler.h"
 #include "base/filesys.h"
 #include "client/clientcont.h"
+#include "client/common.h"
 #include "client/levelpath.h"
 #include "client/tempcopy.h"
 #include "model/model.h"
@@ -15,12 +16,6 @@
 namespace {
 
 char const *const CONTEXT_VARIABLES[] = {"vy_levelpath", "vy_levelpath_ids", "vy_corproles", "vy_projroles"};
-
-std::string lowered(String const &text) {
-    std::string out;
-    for (char const *c = text; *c; ++c) out += *c >= 'A' && *c <= 'Z' ? char(*c - 'A' + 'a') : *c;
-    return out;
-}
 
 // The note for a dropped line goes to the error stream, not to the handler:
 // any collected message would suppress the tool's whole output.
@@ -38,22 +33,10 @@ void noteSkipped(int level, String const &name) {
 
 VyLevelEnvPart::VyLevelEnvPart(int level) : level_(level) {}
 
-VyLevelEnvPart::VyLevelEnvPart(VyLevelEnvPart const &other)
-    : VyEnvironment(other), level_(other.level_), levelObject_(other.levelObject_) {}
-
-VyLevelEnvPart &VyLevelEnvPart::operator=(VyLevelEnvPart const &other) {
-    if (this != &other) {
-        VyEnvironment::operator=(other);
-        level_ = other.level_;
-        levelObject_ = other.levelObject_;
-    }
-    return *this;
-}
-
 VyLevelEnvPart::~VyLevelEnvPart() = default;
 
 int VyLevelEnvPart::isContextVariable(String const &name) {
-    std::string const lower = lowered(name);
+    std::string const lower = client::lowered(name).chars();
     for (char const *fixed : CONTEXT_VARIABLES) {
         std::string const f(fixed);
         if (lower == f || lower.compare(0, f.size() + 2, f + "__") == 0)

@@ -13,8 +13,8 @@ class VyLevelEnvPart : public VyEnvironment {
 public:
     // Empty, for the level, with no object.
     explicit VyLevelEnvPart(int level);
-    VyLevelEnvPart(VyLevelEnvPart const &other);
-    VyLevelEnvPart &operator=(VyLevelEnvPart const &other);
+    VyLevelEnvPart(VyLevelEnvPart const &other) = default;
+    VyLevelEnvPart &operator=(VyLevelEnvPart const &other) = default;
     ~VyLevelEnvPart() override;
 
     // Clears, then reads the level object's "vyenv" file; 0, or -1 when the

@@ -84,6 +84,8 @@ TEST_F(ContextTest, ConfigVersionNamesSplitAtTheLastColon) {
     } const cases[] = {
         {"r1:1.2.3", "r1", "1.2.3", true, {}},
         {"a:b:2", "a:b", "2", true, {}},
+        // The number is read back whole, as the server gave it.
+        {"r1:1.2.3.4.5.6.7.8.9.10.11.12", "r1", "1.2.3.4.5.6.7.8.9.10.11.12", true, {}},
         {"r1:9", "r1", "9", false, {115013}},
         {"nocolon", nullptr, nullptr, false, {115012}},
     };

@@ -174,7 +174,12 @@ TEST_F(ExternalFiles, PlaceFollowsTheVersionsValue) {
         {"..\\escape.c", ""},
         {"a\\..\\..\\escape.c", ""},
         {"..", ""},
-        {".c", ""},
+        {".", ""},
+        {"sub\\..", ""},
+        // An empty base name stays inside the directory.
+        {".c", directory() + "/.c"},
+        {".profile", directory() + "/.profile"},
+        {"sub\\.profile", directory() + "/sub/.profile"},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.value);
@@ -251,7 +256,6 @@ TEST_F(ExternalFiles, NoWorkingFileStopsBeforeTheStub) {
     } cases[] = {
         {"freeze", [](ExternalFileVersion const &v) { return v->freeze("c"); }, CLM_MSG_CANNOT_FREEZE},
         {"upload", [](ExternalFileVersion const &v) { return v->uploadWorkingContents(); }, CLM_MSG_CANNOT_UPLOAD},
-        {"destroy", [](ExternalFileVersion const &v) { return v->destroy(); }, CLM_MSG_CANNOT_DESTROY},
         {"unfreeze", [](ExternalFileVersion const &v) { return v->unfreeze(ConfigVersion()); }, 0},
     };
     for (auto const &c : cases) {
@@ -268,6 +272,18 @@ TEST_F(ExternalFiles, NoWorkingFileStopsBeforeTheStub) {
     }
     // Neither the current folder nor the home folder was taken for the file.
     EXPECT_TRUE(transfers().empty());
+    EXPECT_TRUE(exists(".keep"));
+}
+
+// Destroying needs no file: without a working file in the context only the
+// stub is called, and nothing in the current or home folder is touched.
+TEST_F(ExternalFiles, DestroyWithoutAWorkingFileCallsOnlyTheStub) {
+    noContext = true;
+    home.write(".keep");
+    size_t const from = mark();
+    EXPECT_EQ(0, handleOf(version)->destroy());
+    EXPECT_EQ(std::vector<std::string>{"ExternalFileVersion.3"}, changes(from));
+    EXPECT_TRUE(numbers().empty());
     EXPECT_TRUE(exists(".keep"));
 }
 

@@ -287,6 +287,15 @@ TEST_F(LevelDirs, PhaseSelectingNoVersionIsNamed) {
     selected = false;
     EXPECT_STREQ(".", systemDirectory(true).text().chars());
     EXPECT_EQ((std::vector<int>{112254, 112193}), numbers());
+
+    // A system version of no phase names it "?".
+    handler().clear();
+    server.put(systemVersion, phaseSystemVersionImage("coreVersion", corp, versionOf("1", 2), project, system, config,
+                                                      WireObid()));
+    SystemVersion(obid(systemVersion))._proxy()->setLoadState(ORB_proxy::NOT_LOADED);
+    EXPECT_STREQ(".", systemDirectory(true).text().chars());
+    EXPECT_EQ((std::vector<int>{112254, 112193}), numbers());
+    EXPECT_STREQ("'?' has no version selected in '1.2.3'.", messageText(0).chars());
 }
 
 }  // namespace

@@ -208,6 +208,11 @@ TEST_F(RenameRefs, FinderMustLeadToAPhaseVersion) {
     EXPECT_EQ("Could not find phase version of " + idText(group) + ".", messageText(0).chars());
     EXPECT_TRUE(server.calls("ItemFinder", 7).empty());
 
+    // No item and no context: each is named "?".
+    handler().clear();
+    EXPECT_EQ(-1, ItemFinder(SavedGroupVersion(obid(group))._proxy())->renameRefs(Item(), "new core", 0, ConfigVersion()));
+    EXPECT_STREQ("Cannot rename references to '?' as 'new core' in '?'.", messageText(1).chars());
+
     // A system version finder whose phase selects nothing: the server
     // renames, nothing moves on the client.
     handler().clear();
@@ -250,6 +255,29 @@ TEST_F(RenameRefs, UnsafeAnswersMoveNothing) {
         EXPECT_EQ(-1, rename());
         EXPECT_EQ((std::vector<int>{112280, 112265}), numbers());
         EXPECT_EQ(asked, server.calls("Item", 3).size());
+    }
+    EXPECT_TRUE(hasDir("old_core"));
+}
+
+// A name, old or new, that would not make a place of its own below the
+// phase version is refused before the server hears of the rename.
+TEST_F(RenameRefs, BadNamesAreRefusedBeforeTheServerIsAsked) {
+    makeDir("old_core");
+    struct {
+        char const *oldName;
+        char const *newName;
+    } const cases[] = {{"..", "new core"}, {"", "new core"}, {"old core", ".."}, {"old core", "a/../b"},
+                       {"old core", ""}};
+    for (auto const &c : cases) {
+        SCOPED_TRACE(std::string(c.oldName) + " -> " + c.newName);
+        handler().clear();
+        putItem(oldItem, c.oldName);
+        Item(obid(oldItem))._proxy()->setLoadState(ORB_proxy::NOT_LOADED);
+        size_t const asked = server.calls("ItemFinder", 7).size();
+        EXPECT_EQ(-1, ItemFinder(PhaseVersion(obid(phaseVersion))._proxy())
+                          ->renameRefs(Item(obid(oldItem)), c.newName, 0, ConfigVersion(obid(configVersion))));
+        EXPECT_EQ((std::vector<int>{112280, 112265}), numbers());
+        EXPECT_EQ(asked, server.calls("ItemFinder", 7).size());
     }
     EXPECT_TRUE(hasDir("old_core"));
 }

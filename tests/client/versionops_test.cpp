@@ -381,4 +381,63 @@ TEST_F(VersionOps, CopyOfAFileVersionCarriesItsContents) {
     }
 }
 
+// The deselect of an external version answers 0 once done, whatever
+// positive answer the stub gave; a stub called alone answers for itself.
+TEST_F(VersionOps, DeselectAnswersZeroOnSuccess) {
+    stubAnswer = 3;
+    home.write(working("a"), "mine");
+    EXPECT_EQ(0, handleOf<SystemVersion>(systemVersion)->deselect(FileVersion(obid(a))));
+    EXPECT_FALSE(exists(working("a")));
+    EXPECT_EQ(3, handleOf<SystemVersion>(systemVersion)->deselect(FileVersion(obid(c))));
+    EXPECT_TRUE(numbers().empty());
+}
+
+// A copy whose place is its source's own writes nothing there, whatever the
+// file holds; a copy that lands on a working file of another version does
+// not overwrite it; and once the server made the copy, a failure says so.
+TEST_F(VersionOps, CopyOfAFileVersionLosesNoLocalContents) {
+    struct {
+        char const *name;
+        char const *answer;  // "f": b's place; "e": a place of its own; "c": not external
+        char const *file;    // which working file is there before, holding "local"
+        bool writable;
+        bool result;
+        int lastMessage;
+    } cases[] = {
+        {"same place, read-only: nothing written", "f", "b", false, true, 0},
+        {"same place, local contents kept", "f", "b", true, true, 0},
+        {"same place, no file: none made", "f", "", true, true, 0},
+        {"another place holding local contents", "e", "e", true, false, CANNOT_COPY},
+        {"the copy is not external", "c", "", true, false, CANNOT_COPY},
+    };
+    for (auto const &k : cases) {
+        SCOPED_TRACE(k.name);
+        resetCase();
+        std::string const answer = k.answer;
+        made = answer == "f" ? f : answer == "e" ? e : c;
+        for (char const *name : {"b", "e"}) {
+            ::chmod(home.path(working(name)).c_str(), 0644);
+            ::unlink(home.path(working(name)).c_str());
+        }
+        std::string const file = k.file;
+        if (!file.empty()) {
+            home.write(working(file.c_str()), "local");
+            if (!k.writable) ::chmod(home.path(working(file.c_str())).c_str(), 0444);
+        }
+        FileVersion const result =
+            handleOf<SystemVersion>(systemVersion)->copy(FileVersion(obid(b)), ConfigVersion(obid(configVersion)));
+        EXPECT_EQ(k.result, !result.isNil());
+        EXPECT_TRUE(transfers().empty());
+        if (!file.empty()) {
+            EXPECT_EQ("local", home.read(working(file.c_str())));
+        } else {
+            EXPECT_FALSE(exists(working("b")));
+        }
+        expectNewestMessage(k.lastMessage);
+        if (k.lastMessage == 0) {
+            EXPECT_TRUE(numbers().empty());
+        }
+    }
+}
+
 }  // namespace

@@ -136,10 +136,10 @@ protected:
         return xdrInt(0);
     }
     std::string nameOf(WireObid const &id) const {
-        return id == a ? "a" : id == b ? "b" : id == c ? "c" : id == d ? "d" : id == e ? "e" : "?";
+        return id == a ? "a" : id == b ? "b" : id == c ? "c" : id == d ? "d" : id == e ? "e" : id == f ? "f" : "?";
     }
     WireObid const &fileOf(WireObid const &id) const {
-        return id == b ? fileB : id == c ? fileC : id == d ? fileD : id == e ? fileE : fileA;
+        return id == b || id == f ? fileB : id == c ? fileC : id == d ? fileD : id == e ? fileE : fileA;
     }
 
     // Every version as at the start, and the client's cached images
@@ -147,12 +147,12 @@ protected:
     void resetCase() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            status_ = {{"a", 1}, {"b", 2}, {"c", 1}, {"d", 1}, {"e", 1}};
+            status_ = {{"a", 1}, {"b", 2}, {"c", 1}, {"d", 1}, {"e", 1}, {"f", 1}};
             log_.clear();
             transfers_.clear();
             asked_.clear();
         }
-        for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d, &e})
+        for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d, &e, &f})
             putVersion(*id);
         putPhaseVersion(1);
         putSystemVersion(1);
@@ -161,7 +161,7 @@ protected:
         stubAnswer = 0;
         held = made = counterpart = WireObid();
         downloadCue = peer::DataPeer::SEND;
-        for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d, &e, &systemVersion, &phaseVersion, &configVersion, &made}) {
+        for (WireObid const *id : std::vector<WireObid const *>{&a, &b, &c, &d, &e, &f, &systemVersion, &phaseVersion, &configVersion, &made}) {
             if (id->className.empty()) continue;
             ORB_object object(obid(*id));
             if (ORB_proxy *proxy = object.proxy()) {
@@ -254,6 +254,7 @@ protected:
                    fileC = fresh("File"), fileD = fresh("File"), a = fresh("ExternalFileVersion"),
                    b = fresh("ExternalFileVersion"), c = fresh("FileVersion"), d = fresh("ExternalFileVersion"),
                    fileE = fresh("File"), e = fresh("ExternalFileVersion"),  // e: a copy's new version
+                   f = fresh("ExternalFileVersion"),  // f: a new version of b's File, in b's place
                    libItem = fresh("Item"), aItem = fresh("Item"), dItem = fresh("Item");
     // What the server answers; set before the client asks.
     bool noContext = false;

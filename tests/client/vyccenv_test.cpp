@@ -244,3 +244,27 @@ TEST(VyLevelEnvPart, ContextVariablesAndTheirVariants) {
         EXPECT_EQ(c.pinned, VyLevelEnvPart::isContextVariable(c.name));
     }
 }
+
+namespace {
+
+// A copy holds the variables, the level and the object of its own; an
+// assignment to itself changes nothing.
+TEST(VyLevelEnvPart, CopiesAreIndependent) {
+    HandlerGuard guard;
+    VyLevelEnvPart part(3);
+    part.set("Vy_cfg", "config", VyVar::PW);
+    VyLevelEnvPart copy(part);
+    copy.set("Vy_cfg", "changed", VyVar::PW);
+    VyLevelEnvPart assigned(5);
+    assigned = part;
+    VyLevelEnvPart &same = part;
+    part = same;
+    EXPECT_STREQ("config", part.find("Vy_cfg")->value);
+    EXPECT_STREQ("changed", copy.find("Vy_cfg")->value);
+    EXPECT_STREQ("config", assigned.find("Vy_cfg")->value);
+    EXPECT_EQ(3, copy.level());
+    EXPECT_EQ(3, assigned.level());
+    EXPECT_TRUE(assigned.levelObject().isNil());
+}
+
+}  // namespace
