@@ -3,6 +3,7 @@
 #include "orb/stream.h"
 
 class Date;
+class ExceptionHandler;
 class Location;
 class PathName;
 class VersionNumber;
@@ -19,8 +20,8 @@ ORB_istream &operator>>(ORB_istream &in, Location &location);
 ORB_ostream &operator<<(ORB_ostream &out, PathName const &path);
 ORB_istream &operator>>(ORB_istream &in, PathName &path);
 
-// The version text as one String. Reading sets the version whether or not
-// the read succeeded, so a failed read leaves an empty version.
+// The version text as one String, kept whole (a server may number deeper
+// than a local text allows). A failed read leaves the version as it was.
 ORB_ostream &operator<<(ORB_ostream &out, VersionNumber const &version);
 ORB_istream &operator>>(ORB_istream &in, VersionNumber &version);
 
@@ -28,3 +29,15 @@ ORB_istream &operator>>(ORB_istream &in, VersionNumber &version);
 // as it was.
 ORB_ostream &operator<<(ORB_ostream &out, Date const &date);
 ORB_istream &operator>>(ORB_istream &in, Date &date);
+
+// A handler's messages as a server sends them: a count, then severity,
+// number and text of each. A text arrives filled in and is kept as it
+// came, "%" included. The reader empties the handler first, adds only the
+// messages read whole and stops at the first that is not. It keeps at
+// most ORB_LIST_MESSAGES messages with ORB_LIST_TEXT bytes of text in all;
+// at the first message beyond either it stops, and WARNING 120072 with the
+// number of messages kept closes the list.
+const unsigned int ORB_LIST_MESSAGES = 1000;
+const unsigned int ORB_LIST_TEXT = 1u << 20;
+ORB_ostream &operator<<(ORB_ostream &out, ExceptionHandler const &handler);
+ORB_istream &operator>>(ORB_istream &in, ExceptionHandler &handler);
