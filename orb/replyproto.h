@@ -36,7 +36,8 @@ public:
     // Waits for the next reply unit and reads its header.
     virtual int readHeader(ReplyHeader &header) = 0;
     // 1 once the traffic that was not the reply has had the time the
-    // server is given (waits in silence do not count over a stream).
+    // server is given (over a stream, a whole wait in silence starts that
+    // time afresh).
     virtual int outOfTime() = 0;
     // The awaited reply came: the changes it carried may go.
     virtual void replyArrived() {}

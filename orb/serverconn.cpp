@@ -132,7 +132,6 @@ int tcp_ServerConnection::sendRequest(PendingRequest &pending, int) {
         return NO_ERROR;
     }
     started_ = Clock_Time::now();
-    silent_ = Clock_Time(0, 0);
     limit_ = Implementation::timeoutOf(implementation_);
     stream_.startDecoding();
     return NO_ERROR;
@@ -178,9 +177,7 @@ int tcp_ServerConnection::readHeader(ReplyHeader &header) {
 }
 
 int tcp_ServerConnection::pastBound() const {
-    Clock_Time busy = Clock_Time::now() - started_;
-    busy -= silent_;
-    return busy >= limit_;
+    return Clock_Time::now() - started_ >= limit_;
 }
 
 int tcp_ServerConnection::outOfTime() {
@@ -211,11 +208,12 @@ int tcp_ServerConnection::waitForReply() {
     int waited = 0;
     for (;;) {
         Clock_Time limit = Implementation::timeoutOf(implementation_);
-        Clock_Time before = Clock_Time::now();
         int result = scheduler->waitForInput(handle_, limit);
-        silent_ += Clock_Time::now() - before;
         if (result > 0) {
             if (waited) {
+                // A server quiet for a whole time-out is slow, not hostile:
+                // what it sends now has the server's time afresh.
+                started_ = Clock_Time::now();
                 Message message(MESSAGE, ORB_MSG_REPLY_RECEIVED);
                 message << serverName();
                 message.report();

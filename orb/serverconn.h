@@ -105,8 +105,9 @@ private:
 // reports 120058, and the reply after one reports 120059. Traffic that is
 // not the reply (other ids, information replies, records skipped, bytes
 // after the reply) is held to the implementation's time-out by the clock,
-// the time spent waiting in silence not counted: past it the exchange has
-// had no reply in time, and the connection, out of step, goes.
+// as over a datagram, counted from the send or from the first input after
+// a whole wait in silence: past it the exchange has had no reply in time,
+// and the connection, out of step, goes.
 //
 // (The datagram connection, udp_ServerConnection, is its sibling.)
 class tcp_ServerConnection : public ServerConnection, public SOCK_Stream, private ReplyTransport {
@@ -147,8 +148,7 @@ private:
     std::vector<char> out_;  // the record being encoded, with its marks
     int inRecord_;           // 1 when a record was read from and not left yet
     int bounded_;            // 1 while reads are held to the clock
-    Clock_Time started_;     // when the request went
-    Clock_Time silent_;      // of that, the time spent waiting for input
+    Clock_Time started_;     // when the request went, or input came after a silent wait
     Clock_Time limit_;       // the implementation's time-out, read once per request
 };
 

@@ -177,6 +177,8 @@ int udp_ServerConnection::readHeader(ReplyHeader &header) {
     // left in the buffer.
     header.clear();
     reply_.reset();
+    ExceptionHandler *handler = ExceptionHandler::instance();
+    int before = static_cast<int>(handler->count());
     if (received_ >= OFFSET_WORD) {
         reply_.reset(new FixedMemStream(in_.data() + OFFSET_WORD, static_cast<unsigned int>(received_ - OFFSET_WORD),
                                         FixedMemStream::DECODE));
@@ -184,6 +186,11 @@ int udp_ServerConnection::readHeader(ReplyHeader &header) {
         if (!streamFailed(*reply_))
             return HEADER_READ;
     }
+    // A datagram that does not read is told at once, with what its reading
+    // said (a limit it broke, say); the current handler is left alone.
+    for (int i = before; i < static_cast<int>(handler->count()); ++i)
+        handler->at(i)->report();
+    handler->discardFrom(before);
     Message(WARNING, ORB_MSG_BAD_HEADER).report();
     return NOT_A_REPLY;
 }

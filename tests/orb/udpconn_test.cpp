@@ -15,6 +15,7 @@
 #include "tests/orb/router.h"
 #include "tests/support/handler.h"
 #include "tests/support/orbpeer.h"
+#include "tests/support/printed.h"
 #include "tests/support/xdrbytes.h"
 
 #include <string>
@@ -47,16 +48,6 @@ struct ResizeCall : ResizeCallOn {
 };
 
 
-// Keeps what Message::report prints while it lives.
-class Printed : public Messenger {
-public:
-    void message(Message const &msg) override { numbers.push_back(msg.number()); }
-    void warning(Message const &msg) override { numbers.push_back(msg.number()); }
-    void error(Message const &msg) override { numbers.push_back(msg.number()); }
-    void fatal(Message const &msg) override { numbers.push_back(msg.number()); }
-
-    std::vector<int> numbers;
-};
 
 }  // namespace
 
@@ -135,7 +126,7 @@ TEST_F(UdpConnectionTest, ScriptedDatagramsGiveStatusMessagesAndResends) {
         UdpRouter router(peer);
         ResizeCall call;
         handler().clear();
-        Printed printed;
+        PrintedMessages printed;
         uint32_t id = AbstractRequest::nextRequestId() + 1;
 
         EXPECT_EQ(c.answer, call.request.invoke(0));
@@ -267,7 +258,7 @@ TEST_F(UdpConnectionTest, EndlessChatterEndsAtTheTimeOut) {
         UdpRouter router(peer);
         ResizeCall call;
         handler().clear();
-        Printed printed;
+        PrintedMessages printed;
 
         EXPECT_EQ(-1, call.request.invoke(0));
         EXPECT_TRUE(hasMessage(ORB_MSG_TIMED_OUT));
