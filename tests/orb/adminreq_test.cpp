@@ -7,6 +7,7 @@
 #include "orb/proxy.h"
 #include "tests/orb/router.h"
 #include "tests/orb/wire.h"
+#include "tests/support/fakeclass.h"
 #include "tests/support/handler.h"
 #include "tests/support/xdrbytes.h"
 
@@ -19,12 +20,7 @@
 
 namespace {
 
-ORB_MethodEntry const fileMethods[] = {
-    {"_packObject()", 0, 0},
-    {"int upLoad()", 2, 0},
-    {"int downLoad()", 1, 0},
-};
-ORB_ClassDescriptor const fileClass = {"RemoteFile", "RemoteFileKey", 3, fileMethods};
+ORB_ClassDescriptor const fileClass = fake::classOf("RemoteFile", "RemoteFileKey", fake::SWAPPED_METHODS);
 
 OBID const fileId(0x00020003u, 0x7f000001u, 0x5f000001u, "RemoteFileKey", 4, 0);
 

@@ -15,6 +15,7 @@
 #include "tests/orb/envguard.h"
 #include "tests/orb/loopconn.h"
 #include "tests/orb/router.h"
+#include "tests/support/fakeclass.h"
 #include "tests/support/handler.h"
 #include "tests/support/orbpeer.h"
 #include "tests/support/printed.h"
@@ -31,11 +32,7 @@
 
 namespace {
 
-ORB_MethodEntry const widgetMethods[] = {
-    {"_packObject()", 0, 0},
-    {"int resize(int width, String const & label)", 1, 0},
-};
-ORB_ClassDescriptor const widgetClass = {"Widget", "WidgetKey", 2, widgetMethods};
+ORB_ClassDescriptor const widgetClass = fake::classOf("Widget", "WidgetKey", fake::RESIZE_METHODS);
 OBID const widgetId(0x00010002u, 0x7f000001u, 0x5f000000u, "WidgetKey", 9, 0);
 
 const int SYSTEM_CONNECTION_RESET = 10054;

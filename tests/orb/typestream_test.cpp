@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -30,17 +31,11 @@ TEST(LocationStream, TravelsAsItsDirectoryText) {
     expectTravelsAsText(Location("C:\\work\\src"), "C:\\work\\src", Location("old"), "a\\b", "a\\b");
 }
 
-TEST(LocationStream, EmptyTextGivesDotAndAFailedReadKeepsTheDirectory) {
+TEST(LocationStream, EmptyTextGivesDot) {
     Location back("old");
     DecodeStream in(xdrText(""));
     in >> back;
     EXPECT_STREQ(".", back.text());
-
-    Location kept("old");
-    DecodeStream cut(words({9, 0x61626364}));
-    cut >> kept;
-    EXPECT_NE(0u, cut.state());
-    EXPECT_STREQ("old", kept.text());
 }
 
 TEST(PathNameStream, DirectoryBaseAndExtensionWithoutTheCachedText) {
@@ -58,27 +53,9 @@ TEST(PathNameStream, DirectoryBaseAndExtensionWithoutTheCachedText) {
     EXPECT_STREQ("txt", back.extension());
 }
 
-TEST(PathNameStream, FailedReadKeepsThePartsNotRead) {
-    PathName back(Location("old"), "base", "ext");
-    DecodeStream in(xdrText("new") + words({7}));
-    in >> back;
-    EXPECT_NE(0u, in.state());
-    EXPECT_STREQ("new", back.directory().text());
-    EXPECT_STREQ("base", back.baseName());
-    EXPECT_STREQ("ext", back.extension());
-}
-
 TEST(VersionNumberStream, TravelsAsItsText) {
     // blanks removed as for any version text
     expectTravelsAsText(VersionNumber("1.2.3"), "1.2.3", VersionNumber("9"), " 1. 2", "1.2");
-}
-
-TEST(VersionNumberStream, FailedReadLeavesTheVersionAsItWas) {
-    VersionNumber back("9");
-    DecodeStream in(words({5, 0x312E3200}));
-    in >> back;
-    EXPECT_NE(0u, in.state());
-    EXPECT_STREQ("9", back.text());
 }
 
 TEST(VersionNumberStream, ALongVersionFromTheWireIsKeptWhole) {
@@ -110,10 +87,49 @@ TEST(DateStream, TravelsAsItsSecondsInFourBytes) {
     }
 }
 
-TEST(DateStream, FailedReadKeepsTheDate) {
-    Date kept(42);
-    DecodeStream in(Bytes{0x00, 0x01});
-    in >> kept;
-    EXPECT_NE(0u, in.state());
-    EXPECT_EQ(42, kept.seconds());
+// Each value read from cut-off bytes fails the stream and keeps what it
+// held before, or, for a path, the parts that did not read.
+TEST(TypeStream, FailedReadsKeepWhatWasNotRead) {
+    struct {
+        char const *name;
+        Bytes wire;
+        std::function<std::string(DecodeStream &)> read;  // what the value holds afterwards
+        char const *held;
+    } const cases[] = {
+        {"location: text cut short", words({9, 0x61626364}),
+         [](DecodeStream &in) {
+             Location kept("old");
+             in >> kept;
+             return std::string(kept.text());
+         },
+         "old"},
+        {"path: base name missing", xdrText("new") + words({7}),
+         [](DecodeStream &in) {
+             PathName kept(Location("old"), "base", "ext");
+             in >> kept;
+             return std::string(kept.directory().text()) + "|" + kept.baseName().chars() + "|" +
+                    kept.extension().chars();
+         },
+         "new|base|ext"},
+        {"version: text cut short", words({5, 0x312E3200}),
+         [](DecodeStream &in) {
+             VersionNumber kept("9");
+             in >> kept;
+             return std::string(kept.text().chars());
+         },
+         "9"},
+        {"date: half a word", Bytes{0x00, 0x01},
+         [](DecodeStream &in) {
+             Date kept(42);
+             in >> kept;
+             return std::to_string(kept.seconds());
+         },
+         "42"},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeStream in(c.wire);
+        EXPECT_EQ(c.held, c.read(in));
+        EXPECT_NE(0u, in.state());
+    }
 }

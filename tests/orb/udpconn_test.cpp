@@ -13,6 +13,7 @@
 #include "tests/orb/envguard.h"
 #include "tests/orb/loopconn.h"
 #include "tests/orb/router.h"
+#include "tests/support/fakeclass.h"
 #include "tests/support/handler.h"
 #include "tests/support/orbpeer.h"
 #include "tests/support/printed.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-ORB_MethodEntry const gaugeMethods[] = {
-    {"_packObject()", 0, 0},
-    {"int resize(int width, String const & label)", 1, 0},
-};
-ORB_ClassDescriptor const gaugeClass = {"Gauge", "GaugeKey", 2, gaugeMethods};
+ORB_ClassDescriptor const gaugeClass = fake::classOf("Gauge", "GaugeKey", fake::RESIZE_METHODS);
 OBID const gaugeId(0x00010003u, 0x7f000001u, 0x5f000000u, "GaugeKey", 11, 0);
 
 // The gauge server over UDP, whose quiet waits are made short so that
