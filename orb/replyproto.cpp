@@ -16,25 +16,6 @@ namespace {
 
 const int32_t RECORD_TAG = 101;
 
-// The accepted reply's results, taken off the transport as they came and
-// kept in their own stream form, so that they decode from memory after the
-// transport has gone on (a call made while they decode may use the same
-// connection). 0 when they did not read.
-int takeResults(ORB_istream &in, std::vector<char> &results) {
-    void *bytes = nullptr;
-    unsigned int length = 0;
-    in.readCountedBytes(&bytes, &length, ORB_MAX_COUNTED);
-    int taken = in.good();
-    if (taken) {
-        results.assign(4 + ((length + 3u) & ~3u), 0);
-        FixedMemStream copy(results.data(), static_cast<unsigned int>(results.size()), FixedMemStream::ENCODE);
-        copy.writeCountedBytes(bytes, length);
-        taken = copy.good();
-    }
-    delete[] static_cast<char *>(bytes);
-    return taken;
-}
-
 }  // namespace
 
 ReplyTransport::~ReplyTransport() = default;
@@ -116,7 +97,9 @@ int ServerConnection::replyProtocol(ReplyTransport &transport, PendingRequest &p
     if (AcceptedReply *body = header.acceptedBody()) {
         if (header.accepted() && auth_.acceptVerifier(body->verifier) == ClientAuth::VERIFIER_ACCEPTED) {
             applyDeltas(body->deltas);
-            haveResults = takeResults(transport.resultsStream(), results);
+            // Taken off the transport as they came, so that they decode from
+            // memory after the transport has gone on.
+            haveResults = ORB_keepCounted(transport.resultsStream(), results, ORB_MAX_COUNTED);
             if (!haveResults && error_ == NO_ERROR) {
                 ExceptionHandler::instance()->raise(ERROR, ORB_MSG_MARSHAL);
                 error_ = READ_FAILED;

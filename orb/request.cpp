@@ -17,9 +17,9 @@ RequestRouter *currentRouter = nullptr;
 uint32_t requestCounter = 1;
 
 // The change list of an accepted reply, held to ORB_REPLY_CHANGES entries
-// and ORB_REPLY_CHANGE_BYTES of their wire form before anything is kept:
-// each change is an identity (five words and its class text) and a kind.
-// Past either: ERROR 120073 with both limits, and the stream fails.
+// before anything is read and to ORB_REPLY_CHANGE_TEXT bytes of class
+// texts as they arrive. Past either: ERROR 120073 with both limits, and the
+// stream fails.
 void readChanges(ORB_istream &in, ORB_Sequence<ObjectDelta> &changes) {
     if (!in.readable())
         return;
@@ -33,20 +33,20 @@ void readChanges(ORB_istream &in, ORB_Sequence<ObjectDelta> &changes) {
     }
     ExceptionHandler *handler = ExceptionHandler::instance();
     if (static_cast<unsigned int>(count) > ORB_REPLY_CHANGES) {
-        handler->raise(ERROR, ORB_MSG_CHANGES_CUT) << ORB_REPLY_CHANGES << ORB_REPLY_CHANGE_BYTES;
+        handler->raise(ERROR, ORB_MSG_CHANGES_CUT) << ORB_REPLY_CHANGES << ORB_REPLY_CHANGE_TEXT;
         in.setState(ORB_streamBase::CODING_FAILED);
         return;
     }
     ORB_Sequence<ObjectDelta> read;
-    unsigned long bytes = 0;
+    unsigned long text = 0;
     for (int i = 0; i < count && in.good(); ++i) {
         ObjectDelta change;
         in >> change;
         if (!in.good())
             return;
-        bytes += 28u + ((change.id().className().length() + 3u) & ~3u);
-        if (bytes > ORB_REPLY_CHANGE_BYTES) {
-            handler->raise(ERROR, ORB_MSG_CHANGES_CUT) << ORB_REPLY_CHANGES << ORB_REPLY_CHANGE_BYTES;
+        text += change.id().className().length();
+        if (text > ORB_REPLY_CHANGE_TEXT) {
+            handler->raise(ERROR, ORB_MSG_CHANGES_CUT) << ORB_REPLY_CHANGES << ORB_REPLY_CHANGE_TEXT;
             in.setState(ORB_streamBase::CODING_FAILED);
             return;
         }

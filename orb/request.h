@@ -282,10 +282,11 @@ private:
 };
 
 // The change list of an accepted reply is held to this many changes and
-// this many bytes of their wire form: no real reply comes near either, and
-// a reply past them would hold more than the results block (64 MB) may.
+// this many bytes of class texts in all (each text alone may have 16 MB):
+// no real reply comes near either, and what is kept stays well below the
+// results block's 64 MB.
 const unsigned int ORB_REPLY_CHANGES = 1u << 18;
-const unsigned int ORB_REPLY_CHANGE_BYTES = 16u << 20;
+const unsigned int ORB_REPLY_CHANGE_TEXT = 16u << 20;
 
 // Reply id, kind, body. The reader clears the header first; a failed read
 // of id or kind stores nothing, a kind other than 0 to 2 or a rejection

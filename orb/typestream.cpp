@@ -124,3 +124,18 @@ ORB_istream &operator>>(ORB_istream &in, ExceptionHandler &handler) {
     }
     return in;
 }
+
+int ORB_keepCounted(ORB_istream &in, std::vector<char> &kept, unsigned int max) {
+    void *bytes = nullptr;
+    unsigned int length = 0;
+    in.readCountedBytes(&bytes, &length, max);
+    int taken = in.good();
+    if (taken) {
+        kept.assign(4 + ((length + 3u) & ~3u), 0);
+        FixedMemStream copy(kept.data(), static_cast<unsigned int>(kept.size()), FixedMemStream::ENCODE);
+        copy.writeCountedBytes(bytes, length);
+        taken = copy.good();
+    }
+    delete[] static_cast<char *>(bytes);
+    return taken;
+}

@@ -2,6 +2,8 @@
 
 #include "orb/stream.h"
 
+#include <vector>
+
 class Date;
 class ExceptionHandler;
 class Location;
@@ -41,3 +43,9 @@ const unsigned int ORB_LIST_MESSAGES = 1000;
 const unsigned int ORB_LIST_TEXT = 1u << 20;
 ORB_ostream &operator<<(ORB_ostream &out, ExceptionHandler const &handler);
 ORB_istream &operator>>(ORB_istream &in, ExceptionHandler &handler);
+
+// Counted bytes of at most max read off the stream as they came and kept in
+// their own stream form (count, bytes, padding) in kept, so that a reader
+// can take them apart later from memory (FixedMemStream) while the stream
+// goes on. 1 when they were read; 0 when not, the stream telling why.
+int ORB_keepCounted(ORB_istream &in, std::vector<char> &kept, unsigned int max);
