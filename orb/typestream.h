@@ -10,8 +10,9 @@ class Location;
 class PathName;
 class VersionNumber;
 
-// Stream forms of the foundation's date, path and version values. The cached
-// full text of a path is not sent; the receiver builds its own.
+// Stream forms of the foundation's values: date, path, version and a
+// handler's message list; and counted bytes kept in their stream form. The
+// cached full text of a path is not sent; the receiver builds its own.
 
 // The directory text as one String; read back only when the stream is
 // still good (an empty text gives ".").
