@@ -10,20 +10,8 @@
 #include "base/exchandler.h"
 #include "base/message.h"
 
-#include <string>
 
 namespace {
-
-// The common report with the server of the target's implementation word,
-// none for status 0.
-void reportWithServer(int status, uint32_t implem) {
-    RequestServer server;
-    RequestServer const *known = nullptr;
-    RequestRouter *router = RequestRouter::instance();
-    if (status != AbstractRequest::NO_CONNECTION && router != nullptr && router->serverById(implem, server) == 0)
-        known = &server;
-    AbstractRequest::reportError(status, known, String());
-}
 
 bool notCompleted(int status) {
     return status == AbstractRequest::NO_CONNECTION || status == AbstractRequest::NOT_SENT;
@@ -32,19 +20,6 @@ bool notCompleted(int status) {
 void innerFailed(ORB_streamBase &outer) {
     ExceptionHandler::instance()->raise(ERROR, ORB_MSG_ARGUMENTS);
     outer.setState(ORB_streamBase::CODING_FAILED);
-}
-
-// A text that came filled in: every "%" doubled, so the template keeps it
-// as it stands instead of taking it for a placeholder.
-MessageTemplate literalText(String const &text) {
-    char const *p = text;
-    std::string escaped;
-    for (unsigned int i = 0; i < text.length(); ++i) {
-        escaped += p[i];
-        if (p[i] == '%')
-            escaped += '%';
-    }
-    return MessageTemplate(escaped.c_str());
 }
 
 }  // namespace
@@ -81,7 +56,7 @@ void ImageRequest::unmarshal(ORB_istream &in) {
 }
 
 void ImageRequest::reportError(int status) {
-    reportCommon(status, String());
+    AbstractRequest::reportError(status, target().implem(), String());
     if (notCompleted(status))
         ExceptionHandler::instance()->raise(ERROR, ORB_MSG_IMAGE_FAILED) << classDescriptor().name;
 }
@@ -148,7 +123,7 @@ void FileRequest::unmarshal(ORB_istream &in) {
 Addr const &FileRequest::dataAddress() const { return address_ ? address_->inetAddr() : Addr::any; }
 
 void FileRequest::reportError(int status) {
-    reportWithServer(status, target_.implem());
+    AbstractRequest::reportError(status, target_.implem(), String());
     if (notCompleted(status)) {
         Message word(MESSAGE, direction_ == DOWNLOAD ? ORB_MSG_DOWNLOAD_WORD : ORB_MSG_UPLOAD_WORD);
         ExceptionHandler::instance()->raise(ERROR, ORB_MSG_FILE_FAILED) << word.text() << target_.asString();
@@ -219,52 +194,4 @@ void NameServiceRequest::reportError(int status) {
     AbstractRequest::reportError(status, known_ && status != NO_CONNECTION ? &now : nullptr, String());
     if (notCompleted(status))
         ExceptionHandler::instance()->raise(ERROR, ORB_MSG_NAME_SERVICE_FAILED) << className_;
-}
-
-// ---------------------------------------------------------------------------
-// Message lists
-
-ORB_ostream &operator<<(ORB_ostream &out, ExceptionHandler const &handler) {
-    if (!out.writable())
-        return out;
-    int count = static_cast<int>(handler.count());
-    out << count;
-    for (int i = 0; i < count && out.good(); ++i) {
-        Message const *message = handler.at(i);
-        out << static_cast<int>(message->severity()) << static_cast<int>(message->number()) << message->text();
-    }
-    return out;
-}
-
-ORB_istream &operator>>(ORB_istream &in, ExceptionHandler &handler) {
-    if (!in.readable())
-        return in;
-    handler.clear();
-    int count = 0;
-    in >> count;
-    // Nothing is allocated for the count: a message is added only once its
-    // three items have arrived, so an inflated count costs nothing. What is
-    // kept is held to ORB_LIST_MESSAGES messages and ORB_LIST_TEXT bytes of
-    // text: a peer that keeps sending messages cannot fill our memory.
-    unsigned int kept = 0;
-    for (int i = 0; i < count && in.good(); ++i) {
-        int severity = 0;
-        int number = 0;
-        String text;
-        in >> severity >> number >> text;
-        if (!in.good())
-            break;
-        if (i >= static_cast<int>(ORB_LIST_MESSAGES) || text.length() > ORB_LIST_TEXT - kept) {
-            // The rest stays unread: a record stream finds the next record
-            // by skipping, and a datagram ends anyway.
-            handler.raise(WARNING, ORB_MSG_LIST_CUT) << i;
-            break;
-        }
-        kept += text.length();
-        // A severity we do not know counts as an error, as it prints.
-        if (severity < MESSAGE || severity > FATAL)
-            severity = ERROR;
-        handler.add(Message(severity, number, literalText(text)));
-    }
-    return in;
 }

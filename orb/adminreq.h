@@ -3,6 +3,8 @@
 #include "orb/args.h"
 #include "orb/memrec.h"
 #include "orb/request.h"
+// The message list's stream form, for code that still looks for it here.
+#include "orb/typestream.h"
 
 #include <memory>
 
@@ -111,15 +113,3 @@ private:
 // 120062 and ERROR 120015 with its text, and null. Otherwise the router's
 // connection (the target's implementation picks or makes it), or null.
 ServerConnection *findServerConnection(OBID const &target, uint32_t method, String const &host);
-
-// A handler's messages as a server sends them: a count, then severity,
-// number and text of each. A text arrives filled in and is kept as it
-// came, "%" included. The reader empties the handler first, adds only the
-// messages read whole and stops at the first that is not. It keeps at
-// most ORB_LIST_MESSAGES messages with ORB_LIST_TEXT bytes of text in all;
-// at the first message beyond either it stops, and WARNING 120072 with the
-// number of messages kept closes the list.
-const unsigned int ORB_LIST_MESSAGES = 1000;
-const unsigned int ORB_LIST_TEXT = 1u << 20;
-ORB_ostream &operator<<(ORB_ostream &out, ExceptionHandler const &handler);
-ORB_istream &operator>>(ORB_istream &in, ExceptionHandler &handler);

@@ -64,4 +64,7 @@ enum OrbMessageId {
     ORB_MSG_PARAMETER_SET = 120066,          // parameter name
     // hostile peers
     ORB_MSG_LIST_CUT = 120072,               // messages kept of a server's overlong list
+    ORB_MSG_CHANGES_CUT = 120073,            // changes, bytes: the limits of a reply's change list
+    ORB_MSG_LIST_UNREAD = 120074,            // server name: its message list ended short of its count
+    ORB_MSG_INFO_HELD = 120075,              // server name: its further information texts not shown
 };

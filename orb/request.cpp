@@ -5,6 +5,7 @@
 #include "orb/classdesc.h"
 #include "orb/memrec.h"
 #include "orb/orbmsgs.h"
+#include "orb/requestqueue.h"
 #include "orb/stream.h"
 #include "base/message.h"
 
@@ -14,6 +15,45 @@ namespace {
 
 RequestRouter *currentRouter = nullptr;
 uint32_t requestCounter = 1;
+
+// The change list of an accepted reply, held to ORB_REPLY_CHANGES entries
+// before anything is read and to ORB_REPLY_CHANGE_TEXT bytes of class
+// texts as they arrive. Past either: ERROR 120073 with both limits, and the
+// stream fails.
+void readChanges(ORB_istream &in, ORB_Sequence<ObjectDelta> &changes) {
+    if (!in.readable())
+        return;
+    int count = 0;
+    in >> count;
+    if (!in.good())
+        return;
+    if (count < 0) {
+        in.setState(ORB_streamBase::CODING_FAILED);
+        return;
+    }
+    ExceptionHandler *handler = ExceptionHandler::instance();
+    if (static_cast<unsigned int>(count) > ORB_REPLY_CHANGES) {
+        handler->raise(ERROR, ORB_MSG_CHANGES_CUT) << ORB_REPLY_CHANGES << ORB_REPLY_CHANGE_TEXT;
+        in.setState(ORB_streamBase::CODING_FAILED);
+        return;
+    }
+    ORB_Sequence<ObjectDelta> read;
+    unsigned long text = 0;
+    for (int i = 0; i < count && in.good(); ++i) {
+        ObjectDelta change;
+        in >> change;
+        if (!in.good())
+            return;
+        text += change.id().className().length();
+        if (text > ORB_REPLY_CHANGE_TEXT) {
+            handler->raise(ERROR, ORB_MSG_CHANGES_CUT) << ORB_REPLY_CHANGES << ORB_REPLY_CHANGE_TEXT;
+            in.setState(ORB_streamBase::CODING_FAILED);
+            return;
+        }
+        read.add(change);
+    }
+    changes = read;
+}
 
 }  // namespace
 
@@ -59,15 +99,9 @@ int AbstractRequest::invoke(int flags) {
     return complete ? 0 : -1;
 }
 
-int AbstractRequest::send(int) {
-    ExceptionHandler::instance()->raise(INTERNAL, ORB_MSG_NOT_SUPPORTED) << "requestque" << 130;
-    return -1;
-}
+int AbstractRequest::send(int) { return RequestQueue::unsupported(RequestQueue::SEND_HALF); }
 
-int AbstractRequest::receive(int) {
-    ExceptionHandler::instance()->raise(INTERNAL, ORB_MSG_NOT_SUPPORTED) << "requestque" << 144;
-    return -1;
-}
+int AbstractRequest::receive(int) { return RequestQueue::unsupported(RequestQueue::RECEIVE_HALF); }
 
 ExceptionHandler *AbstractRequest::installHandler() { return ExceptionHandler::setInstance(&messages_); }
 
@@ -109,6 +143,15 @@ void AbstractRequest::reportError(int status, RequestServer const *server, Strin
     message << server->name << (host.length() != 0 ? host : server->host);
     if (status == TIMED_OUT)
         message << server->timeoutMs;
+}
+
+void AbstractRequest::reportError(int status, uint32_t implem, String const &host) {
+    RequestServer server;
+    RequestServer const *known = nullptr;
+    RequestRouter *router = RequestRouter::instance();
+    if (status != NO_CONNECTION && router != nullptr && router->serverById(implem, server) == 0)
+        known = &server;
+    reportError(status, known, host);
 }
 
 uint32_t AbstractRequest::nextRequestId() { return requestCounter++; }
@@ -194,17 +237,8 @@ char const *ORB_Request::signature() const {
     return method_ != nullptr && method_->signature != nullptr ? method_->signature : "?";
 }
 
-void ORB_Request::reportCommon(int status, String const &host) {
-    RequestServer server;
-    RequestServer const *known = nullptr;
-    RequestRouter *router = RequestRouter::instance();
-    if (status != NO_CONNECTION && router != nullptr && router->serverById(target_->implem(), server) == 0)
-        known = &server;
-    AbstractRequest::reportError(status, known, host);
-}
-
 void ORB_Request::reportError(int status) {
-    reportCommon(status, String());
+    AbstractRequest::reportError(status, target_->implem(), String());
     if (status == NO_CONNECTION || status == NOT_SENT)
         ExceptionHandler::instance()->raise(ERROR, ORB_MSG_CALL_FAILED) << class_->name << signature();
 }
@@ -223,7 +257,7 @@ ServerConnection *ORB_HostSpecificRequest::connection() {
 }
 
 void ORB_HostSpecificRequest::reportError(int status) {
-    reportCommon(status, host_);
+    AbstractRequest::reportError(status, target().implem(), host_);
     if (status == NO_CONNECTION || status == NOT_SENT)
         ExceptionHandler::instance()->raise(ERROR, ORB_MSG_HOST_CALL_FAILED)
             << classDescriptor().name << signature() << host_;
@@ -330,7 +364,8 @@ ORB_istream &operator>>(ORB_istream &in, ReplyHeader &header) {
         AcceptedReply *body = new AcceptedReply;
         header.accepted_ = body;
         int status = 0;
-        in >> status >> body->verifier >> body->deltas;
+        in >> status >> body->verifier;
+        readChanges(in, body->deltas);
         if (in.good())
             body->status = status;
         break;

@@ -118,6 +118,10 @@ public:
     // and host, or the server's own host when host is empty. 3 and 4 and
     // any status outside the table report nothing.
     static void reportError(int status, RequestServer const *server, String const &host);
+    // The same report with the server of an implementation word (an
+    // identity's implem()) as the router holds it, none for status 0 or
+    // when the router knows no such server.
+    static void reportError(int status, uint32_t implem, String const &host);
 
     // Request ids for the whole process, from 1: the calls a request makes
     // while its reply is handled (look-ups, image fetches) draw from the
@@ -174,7 +178,6 @@ public:
 protected:
     // The signature for messages; "?" without an entry.
     char const *signature() const;
-    void reportCommon(int status, String const &host);
 
 private:
     OBID const *target_;               // borrowed
@@ -278,9 +281,17 @@ private:
     InfoReply *info_;
 };
 
+// The change list of an accepted reply is held to this many changes and
+// this many bytes of class texts in all (each text alone may have 16 MB):
+// no real reply comes near either, and what is kept stays well below the
+// results block's 64 MB.
+const unsigned int ORB_REPLY_CHANGES = 1u << 18;
+const unsigned int ORB_REPLY_CHANGE_TEXT = 16u << 20;
+
 // Reply id, kind, body. The reader clears the header first; a failed read
 // of id or kind stores nothing, a kind other than 0 to 2 or a rejection
-// reason other than 0 and 1 sets CODING_FAILED and leaves no body. Results
-// that follow an accepted body are the request's to read.
+// reason other than 0 and 1 sets CODING_FAILED and leaves no body; a change
+// list past the limits above raises ERROR 120073 and sets CODING_FAILED.
+// Results that follow an accepted body are the request's to read.
 ORB_istream &operator>>(ORB_istream &in, ReplyHeader &header);
 ORB_ostream &operator<<(ORB_ostream &out, ReplyHeader const &header);

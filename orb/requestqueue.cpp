@@ -46,8 +46,13 @@ int RequestQueue::invoke(AbstractRequest *request, int flags) {
             return AbstractRequest::NO_CONNECTION;
         PendingRequest pending(request, connection, flags);
         int error = connection->exchange(&pending);
-        if (error == ServerConnection::NO_REPLY_IN_TIME)
+        if (error == ServerConnection::NO_REPLY_IN_TIME) {
+            // A stream that timed out in the middle of what the server sent
+            // cannot carry another request.
+            if (connection->outOfStep() && !connection->busy())
+                delete connection;
             return AbstractRequest::TIMED_OUT;
+        }
         if (error == ServerConnection::BROKEN && connection->busy()) {
             // A call made while an enclosing call's results decode on this
             // connection: that exchange is still using it, and its own
@@ -64,21 +69,23 @@ int RequestQueue::invoke(AbstractRequest *request, int flags) {
             continue;
         }
         // Records out of step cannot carry another request; the call itself
-        // is not sent again, as it may well have run.
-        if (connection->outOfStep())
+        // is not sent again, as it may well have run. A connection an
+        // enclosing exchange still uses is dropped when that one returns.
+        if (connection->outOfStep() && !connection->busy())
             delete connection;
         return pending.status();
     }
     return AbstractRequest::BROKEN;
 }
 
-int RequestQueue::send(AbstractRequest *, int, int) {
-    ExceptionHandler::instance()->raise(INTERNAL, ORB_MSG_NOT_SUPPORTED) << "requestque" << 130;
-    return -1;
-}
+int RequestQueue::send(AbstractRequest *, int, int) { return unsupported(SEND_HALF); }
 
-int RequestQueue::receive(AbstractRequest *, int) {
-    ExceptionHandler::instance()->raise(INTERNAL, ORB_MSG_NOT_SUPPORTED) << "requestque" << 144;
+int RequestQueue::receive(AbstractRequest *, int) { return unsupported(RECEIVE_HALF); }
+
+int RequestQueue::unsupported(int half) {
+    // The source name and line that the message has always named.
+    ExceptionHandler::instance()->raise(INTERNAL, ORB_MSG_NOT_SUPPORTED)
+        << "requestque" << (half == SEND_HALF ? 130 : 144);
     return -1;
 }
 
@@ -118,9 +125,8 @@ PendingRequest *RequestQueue::findByConnection(ServerConnection const *connectio
 }
 
 PendingRequest *RequestQueue::findFinished() const {
-    // 6 is a broken delivery's final status.
     for (auto const &each : pending_)
-        if (each->status() == PendingRequest::DONE || each->status() == 6)
+        if (each->status() == PendingRequest::DONE || each->status() == AbstractRequest::BROKEN)
             return each.get();
     return nullptr;
 }

@@ -69,6 +69,11 @@ public:
     // The asynchronous halves are not supported: INTERNAL 120017 and -1.
     int send(AbstractRequest *request, int flags, int mode);
     int receive(AbstractRequest *request, int flags);
+    // What every unsupported half answers, the request's and the queue's:
+    // INTERNAL 120017 naming the half's place ("requestque" and its line),
+    // and -1.
+    enum { SEND_HALF = 0, RECEIVE_HALF = 1 };
+    static int unsupported(int half);
 
     // The pending list belongs to the asynchronous halves; synchronous
     // delivery keeps its attempts on its own stack, so the list stays

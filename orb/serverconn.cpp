@@ -2,7 +2,6 @@
 
 #include "ipc/addr.h"
 #include "ipc/scheduler.h"
-#include "orb/adminreq.h"
 #include "orb/implementation.h"
 #include "orb/object.h"
 #include "orb/orbmsgs.h"
@@ -15,17 +14,7 @@
 #include "platform/winerr.h"
 #include "platform/winsock.h"
 
-#include <cstring>
 
-namespace {
-
-const int32_t RECORD_TAG = 101;
-
-String serverName(Implementation const *implementation) {
-    return implementation != nullptr ? implementation->name() : String();
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // ServerConnection
@@ -73,10 +62,14 @@ void ServerConnection::applyDeltas(ORB_Sequence<ObjectDelta> const &deltas) {
 int ServerConnection::showInfo(ReplyHeader const &header) {
     if (InfoReply const *info = header.info()) {
         Message message(MESSAGE, ORB_MSG_INFO);
-        message << serverName(implementation_) << info->text;
+        message << serverName() << info->text;
         message.report();
     }
     return 0;
+}
+
+String ServerConnection::serverName() const {
+    return implementation_ != nullptr ? implementation_->name() : String();
 }
 
 // ---------------------------------------------------------------------------
@@ -84,7 +77,10 @@ int ServerConnection::showInfo(ReplyHeader const &header) {
 
 tcp_ServerConnection::tcp_ServerConnection(Implementation *implementation, INET_Addr const &address, int family,
                                            int protocol)
-    : ServerConnection(implementation), stream_(this, readSocket, writeSocket) {
+    : ServerConnection(implementation),
+      stream_(this, readSocket, writeSocket),
+      inRecord_(1),  // a new record stream holds an empty record to leave first
+      bounded_(0) {
     // The connect is held to the time-out like every other wait: a host
     // that drops it silently fails the call instead of holding it for the
     // system's minutes of retries.
@@ -101,17 +97,13 @@ tcp_ServerConnection::~tcp_ServerConnection() {
     close();
 }
 
-int tcp_ServerConnection::sendRecord(PendingRequest &pending) {
+int tcp_ServerConnection::exchange(PendingRequest *pending) { return exchangeOver(*this, *pending); }
+
+int tcp_ServerConnection::sendRequest(PendingRequest &pending, int) {
     out_.clear();
     stream_.clearState();
     stream_.startEncoding();
-    if (!auth_.ready() && auth_.refill() != 0) {
-        // No credentials, no request: the reason is on the handler.
-        error_ = SEND_FAILED;
-        return error_;
-    }
-    stream_ << RECORD_TAG << static_cast<unsigned int>(pending.id()) << auth_.credentials() << auth_.verifier()
-            << deltas_ << *pending.request();
+    ORB_writeRequestRecord(stream_, pending.id(), auth_, deltas_, *pending.request());
     int encoded = (stream_.state() & (ORB_streamBase::CODING_FAILED | ORB_streamBase::TRANSPORT_FAILED)) == 0;
     if (!encoded && error_ == NO_ERROR) {
         ExceptionHandler::instance()->raise(ERROR, ORB_MSG_MARSHAL);
@@ -131,127 +123,83 @@ int tcp_ServerConnection::sendRecord(PendingRequest &pending) {
         error_ = BROKEN;
     }
     out_.clear();
-    return error_;
+    if (error_ != NO_ERROR)
+        return error_;
+    pending.setStatus(PendingRequest::SENT);
+    clearDeltas();
+    if ((pending.flags() & PendingRequest::ONE_WAY) != 0) {
+        pending.setStatus(PendingRequest::DONE);
+        return NO_ERROR;
+    }
+    started_ = Clock_Time::now();
+    limit_ = Implementation::timeoutOf(implementation_);
+    stream_.startDecoding();
+    return NO_ERROR;
 }
 
-void tcp_ServerConnection::readMessageList(ExceptionHandler &list) {
+int tcp_ServerConnection::finishRecord() {
     stream_.clearState();
-    if (stream_.skipRecord())
-        stream_ >> list;
+    if (!inRecord_)
+        return 1;
+    // What is skipped is not the reply: it is held to the clock.
+    bounded_ = 1;
+    int skipped = stream_.skipRecord();
+    bounded_ = 0;
+    if (!skipped) {
+        // Short of a break, where the next record starts is no longer known.
+        if (error_ != BROKEN)
+            outOfStep_ = 1;
+        return 0;
+    }
+    inRecord_ = 0;
+    return 1;
 }
 
-int tcp_ServerConnection::exchange(PendingRequest *pending) {
-    ++busy_;
-    int error = exchangeOnce(pending);
-    --busy_;
-    return error;
+int tcp_ServerConnection::readHeader(ReplyHeader &header) {
+    if (!finishRecord() || error_ != NO_ERROR)
+        return READ_ENDED;
+    inRecord_ = 1;
+    stream_ >> header;
+    if (error_ != NO_ERROR) {
+        if (error_ != BROKEN)
+            outOfStep_ = 1;
+        return READ_ENDED;
+    }
+    if ((stream_.state() & (ORB_streamBase::CODING_FAILED | ORB_streamBase::TRANSPORT_FAILED)) != 0) {
+        // Whatever follows is no longer known to belong to this call: it
+        // fails with its messages kept, and the connection goes.
+        ExceptionHandler::instance()->raise(ERROR, ORB_MSG_BAD_HEADER);
+        outOfStep_ = 1;
+        error_ = READ_FAILED;
+        return READ_ENDED;
+    }
+    return HEADER_READ;
 }
 
-int tcp_ServerConnection::exchangeOnce(PendingRequest *pending) {
-    AbstractRequest *request = pending->request();
-    ReplyHeader header;
-    ExceptionHandler *previous = nullptr;
-    for (;;) {
-        if ((pending->flags() & PendingRequest::REFILL) != 0)
-            auth_.refill();
-        error_ = NO_ERROR;
-        pending->setStatus(PendingRequest::SENDING);
-        if (sendRecord(*pending) != NO_ERROR)
-            return error_;
-        pending->setStatus(PendingRequest::SENT);
-        clearDeltas();
-        if ((pending->flags() & PendingRequest::ONE_WAY) != 0) {
-            pending->setStatus(PendingRequest::DONE);
-            return NO_ERROR;
-        }
-        stream_.startDecoding();
-        for (;;) {
-            stream_.clearState();
-            if (!stream_.skipRecord() || error_ != NO_ERROR) {
-                // Short of a break, where the next record starts is no
-                // longer known.
-                if (error_ != BROKEN)
-                    outOfStep_ = 1;
-                return error_;
-            }
-            stream_ >> header;
-            if (error_ != NO_ERROR) {
-                if (error_ != BROKEN)
-                    outOfStep_ = 1;
-                return error_;
-            }
-            if ((stream_.state() & (ORB_streamBase::CODING_FAILED | ORB_streamBase::TRANSPORT_FAILED)) != 0) {
-                // Whatever follows is no longer known to belong to this call:
-                // it fails with its messages kept, and the connection goes.
-                ExceptionHandler::instance()->raise(ERROR, ORB_MSG_BAD_HEADER);
-                outOfStep_ = 1;
-                error_ = READ_FAILED;
-                return error_;
-            }
-            if (header.replyId() != pending->id())
-                continue;
-            if (header.kind() == ReplyHeader::INFO) {
-                showInfo(header);
-                continue;
-            }
-            break;
-        }
-        pending->setStatus(PendingRequest::HANDLING);
-        previous = request->installHandler();
-        if (header.accepted())
-            break;
-        if (pending->retry() == 0) {
-            header.reportRejection();
-            break;
-        }
-        // Sent again under the same id with fresh credentials; the server
-        // sends no message list for a rejection it expects to see resent.
-        ExceptionHandler::setInstance(previous);
-    }
-    // The results are taken off the wire as they came, with the message
-    // list after them, before the request decodes them: decoding may make
-    // requests of its own (image fetches), and those may need this very
-    // connection, which must then stand at a record boundary.
-    std::vector<char> results;
-    int haveResults = 0;
-    if (AcceptedReply *body = header.acceptedBody()) {
-        if (header.accepted() && auth_.acceptVerifier(body->verifier) == ClientAuth::VERIFIER_ACCEPTED) {
-            applyDeltas(body->deltas);
-            void *bytes = nullptr;
-            unsigned int length = 0;
-            stream_.readCountedBytes(&bytes, &length, ORB_MAX_COUNTED);
-            if (stream_.good()) {
-                results.resize(4 + ((length + 3u) & ~3u), 0);
-                for (int i = 0; i < 4; ++i)
-                    results[static_cast<size_t>(i)] = static_cast<char>((length >> (24 - 8 * i)) & 0xff);
-                if (length != 0)
-                    std::memcpy(results.data() + 4, bytes, length);
-                haveResults = 1;
-            } else if (error_ == NO_ERROR) {
-                ExceptionHandler::instance()->raise(ERROR, ORB_MSG_MARSHAL);
-                error_ = READ_FAILED;
-            }
-            delete[] static_cast<char *>(bytes);
-        }
-    }
-    ExceptionHandler list;
-    if (error_ != BROKEN)
-        readMessageList(list);
-    int error = error_;
-    if (haveResults) {
-        FixedMemStream in(results.data(), static_cast<unsigned int>(results.size()), FixedMemStream::DECODE);
-        in >> *request;
-        if (error == NO_ERROR && in.state() != 0) {
-            ExceptionHandler::instance()->raise(ERROR, ORB_MSG_MARSHAL);
-            error = READ_FAILED;
-        }
-    }
-    ExceptionHandler::instance()->append(list);
-    // A request made while decoding may have used this connection.
-    error_ = error;
-    pending->setStatus(PendingRequest::DONE);
-    ExceptionHandler::setInstance(previous);
-    return error_;
+int tcp_ServerConnection::pastBound() const {
+    return Clock_Time::now() - started_ >= limit_;
+}
+
+int tcp_ServerConnection::outOfTime() {
+    if (!pastBound())
+        return 0;
+    // The record read last is not finished: the stream is out of step.
+    outOfStep_ = 1;
+    return 1;
+}
+
+ORB_istream *tcp_ServerConnection::listStream() {
+    // The rest of the reply record is skipped, then the list record begins.
+    if (!finishRecord())
+        return nullptr;
+    inRecord_ = 1;
+    return &stream_;
+}
+
+void tcp_ServerConnection::endReply() {
+    // The stream is left at a record boundary, so that nothing of this
+    // reply, however long it goes on, is left for the next request.
+    finishRecord();
 }
 
 int tcp_ServerConnection::waitForReply() {
@@ -263,8 +211,11 @@ int tcp_ServerConnection::waitForReply() {
         int result = scheduler->waitForInput(handle_, limit);
         if (result > 0) {
             if (waited) {
+                // A server quiet for a whole time-out is slow, not hostile:
+                // what it sends now has the server's time afresh.
+                started_ = Clock_Time::now();
                 Message message(MESSAGE, ORB_MSG_REPLY_RECEIVED);
-                message << serverName(implementation_);
+                message << serverName();
                 message.report();
             }
             return 0;
@@ -279,7 +230,7 @@ int tcp_ServerConnection::waitForReply() {
         // Over a stream the server may take as long as it needs: say so
         // and go on waiting.
         Message message(MESSAGE, ORB_MSG_STILL_WAITING);
-        message << serverName(implementation_);
+        message << serverName();
         message.report();
         waited = 1;
     }
@@ -290,6 +241,11 @@ int tcp_ServerConnection::readSocket(void *self, void *to, int wanted) {
     if (wanted <= 0)
         return 0;
     if (connection->waitForReply() != 0) {
+        connection->stream_.setState(ORB_streamBase::TRANSPORT_FAILED);
+        return -1;
+    }
+    if (connection->bounded_ && connection->pastBound()) {
+        connection->error_ = NO_REPLY_IN_TIME;
         connection->stream_.setState(ORB_streamBase::TRANSPORT_FAILED);
         return -1;
     }

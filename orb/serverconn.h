@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ipc/clocktime.h"
 #include "ipc/sock.h"
 #include "orb/clientauth.h"
 #include "orb/obid.h"
+#include "orb/replyproto.h"
 #include "orb/sequence.h"
 #include "orb/stream.h"
 #include "orb/subscriber.h"
@@ -73,23 +75,42 @@ public:
     Implementation *implementation() const { return implementation_; }
 
 protected:
+    // The one reply protocol over the transport's framing and waiting;
+    // answers the error above, the pending request's status left as the
+    // exchange ended. A call made from within it (while its results decode)
+    // finds the connection busy.
+    int exchangeOver(ReplyTransport &transport, PendingRequest &pending);
+    // The implementation's name for messages; empty without one.
+    String serverName() const;
+
     int error_;
     int outOfStep_;
     int busy_;  // exchanges under way on the connection
     ClientAuth auth_;
     Implementation *implementation_;  // borrowed; null when made by hand
     ORB_Sequence<ObjectDelta> deltas_;
+
+private:
+    int replyProtocol(ReplyTransport &transport, PendingRequest &pending);
+    // The seen-th information reply of the call: shown while fewer than
+    // ORB_INFO_SHOWN were, then once MESSAGE 120075, then nothing.
+    void showLimitedInfo(ReplyHeader const &header, int seen);
 };
 
 // A connection over a TCP stream: each request is one record-marked record,
 // written to the socket in one piece once it is encoded completely; a reply
 // is one record, and after an accepted reply or a rejection the client
 // reports, a record with the server's message list follows. Waiting for a
-// reply has no limit: each time-out of the implementation only reports
-// 120058, and the reply after one reports 120059.
+// quiet server has no limit: each time-out of the implementation only
+// reports 120058, and the reply after one reports 120059. Traffic that is
+// not the reply (other ids, information replies, records skipped, bytes
+// after the reply) is held to the implementation's time-out by the clock,
+// as over a datagram, counted from the send or from the first input after
+// a whole wait in silence: past it the exchange has had no reply in time,
+// and the connection, out of step, goes.
 //
 // (The datagram connection, udp_ServerConnection, is its sibling.)
-class tcp_ServerConnection : public ServerConnection, public SOCK_Stream {
+class tcp_ServerConnection : public ServerConnection, public SOCK_Stream, private ReplyTransport {
 public:
     // Connects to the address within the implementation's time-out (60
     // seconds without one). On failure (10060 when the time ran out) the
@@ -108,15 +129,27 @@ private:
     static int writeSocket(void *self, void *from, int count);
     // Waits for input without limit; -1 when the wait itself failed.
     int waitForReply();
-    // Writes the record, then sends it in one piece when it encoded; the
-    // error, and the pending request's status 1 on failure.
-    int sendRecord(PendingRequest &pending);
-    int exchangeOnce(PendingRequest *pending);
-    // After a reply: the server's message list.
-    void readMessageList(ExceptionHandler &list);
+    // Moves past what is left of the record last read from, held to the
+    // clock; 0 when that failed (the connection then out of step).
+    int finishRecord();
+    // The clock bound on what is not the reply, as outOfTime says.
+    int pastBound() const;
+
+    int sendRequest(PendingRequest &pending, int resend) override;
+    int readHeader(ReplyHeader &header) override;
+    int outOfTime() override;
+    ORB_istream &resultsStream() override { return stream_; }
+    ORB_istream *listStream() override;
+    void endReply() override;
+    int showsAnyInfo() const override { return 0; }
+    int listJoinsCaller() const override { return 0; }
 
     ORB_RecordStream stream_;
     std::vector<char> out_;  // the record being encoded, with its marks
+    int inRecord_;           // 1 when a record was read from and not left yet
+    int bounded_;            // 1 while reads are held to the clock
+    Clock_Time started_;     // when the request went, or input came after a silent wait
+    Clock_Time limit_;       // the implementation's time-out, read once per request
 };
 
 // A new connection of the protocol to the address, for the administration's

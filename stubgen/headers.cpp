@@ -27,7 +27,7 @@ ValueHeader const VALUE_HEADERS[] = {
     {"ServerRecord", "orb/serverrecord.h"},
     {"ServerLifeTime", "orb/serverrecord.h"},
     // The message list's stream form.
-    {"ExceptionHandler", "base/exchandler.h orb/adminreq.h"},
+    {"ExceptionHandler", "base/exchandler.h orb/typestream.h"},
     {"ORB_Sequence", "orb/sequence.h"},
     {"ORB_object", "orb/object.h"},
 };

@@ -19,6 +19,7 @@
 #include "orb/request.h"
 #include "orb/serverconn.h"
 #include "orb/stream.h"
+#include "orb/typestream.h"
 #include "tests/fuzz/fuzzing.h"
 #include "tests/fuzz/orbdecode.h"
 #include "tests/support/handler.h"
@@ -75,17 +76,6 @@ int streamFailed(ORB_streamBase const &stream) {
 
 uint32_t const REPLY_ID = 7;
 
-// The results as the connection keeps them for the request: the count
-// word, then the bytes padded to a word.
-std::vector<char> countedCopy(void const *bytes, unsigned int length) {
-    std::vector<char> results(4 + ((length + 3u) & ~3u), 0);
-    for (int i = 0; i < 4; ++i)
-        results[static_cast<size_t>(i)] = static_cast<char>((length >> (24 - 8 * i)) & 0xff);
-    if (length != 0)
-        std::memcpy(results.data() + 4, bytes, length);
-    return results;
-}
-
 void overStream(uint8_t const *data, size_t size, fuzz::ResultsCall &caller) {
     MemoryConnection connection;
     Feed feed{data, size, 0};
@@ -120,14 +110,7 @@ void overStream(uint8_t const *data, size_t size, fuzz::ResultsCall &caller) {
     } else if (AcceptedReply *body = header.acceptedBody()) {
         if (connection.credentials().acceptVerifier(body->verifier) == ClientAuth::VERIFIER_ACCEPTED) {
             connection.applyDeltas(body->deltas);
-            void *bytes = nullptr;
-            unsigned int length = 0;
-            stream.readCountedBytes(&bytes, &length, ORB_MAX_COUNTED);
-            if (stream.good()) {
-                results = countedCopy(bytes, length);
-                haveResults = 1;
-            }
-            delete[] static_cast<char *>(bytes);
+            haveResults = ORB_keepCounted(stream, results, ORB_MAX_COUNTED);
         }
     }
     ExceptionHandler list;
@@ -176,11 +159,10 @@ void asDatagram(uint8_t const *data, size_t size, fuzz::ResultsCall &caller) {
             caller.decode(reply);
         }
     }
-    uint32_t offset = (static_cast<uint32_t>(static_cast<unsigned char>(in[0])) << 24) |
-                      (static_cast<uint32_t>(static_cast<unsigned char>(in[1])) << 16) |
-                      (static_cast<uint32_t>(static_cast<unsigned char>(in[2])) << 8) |
-                      static_cast<uint32_t>(static_cast<unsigned char>(in[3]));
-    if (offset <= room) {
+    uint32_t offset = 0;
+    FixedMemStream word(in.data(), OFFSET_WORD, FixedMemStream::DECODE);
+    word >> offset;
+    if (word.good() && offset <= room) {
         ExceptionHandler list;
         FixedMemStream listStream(in.data() + OFFSET_WORD + offset, room - offset, FixedMemStream::DECODE);
         listStream >> list;

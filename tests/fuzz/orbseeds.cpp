@@ -78,7 +78,20 @@ int main(int argc, char **argv) {
         rejection(4) + xdrRecord(accepted + callResults) + xdrRecord(msgList()));
     put("orbreply", "tcp-image", 2,
         xdrRecord(xdrInt(7) + xdrInt(0) + xdrInt(1) + noAuth() + delta + imageResults) + xdrRecord(xdrInt(0)));
+    // Past the limits: a change list announcing more changes than are
+    // taken, a message list announcing more than it carries, and more
+    // information replies than are shown.
+    put("orbreply", "tcp-changes-over-count", 0,
+        xdrRecord(xdrInt(7) + xdrInt(0) + xdrInt(1) + noAuth() + xdrInt((1 << 18) + 1) + callResults) +
+            xdrRecord(msgList()));
+    put("orbreply", "tcp-list-short-of-count", 0, xdrRecord(accepted + callResults) + xdrRecord(xdrInt(0x7fffffff)));
+    Bytes infos;
+    for (int i = 0; i < 12; ++i)
+        infos = infos + xdrRecord(xdrInt(7) + xdrInt(2) + xdrText("working"));
+    put("orbreply", "tcp-many-info", 0, infos + xdrRecord(accepted + callResults) + xdrRecord(msgList()));
     Bytes udpReply = accepted + callResults;
+    put("orbreply", "udp-list-short-of-count", 1,
+        xdrInt(static_cast<int32_t>(udpReply.size())) + udpReply + xdrInt(0x7fffffff));
     put("orbreply", "udp-accepted", 1, xdrInt(static_cast<int32_t>(udpReply.size())) + udpReply + msgList());
     Bytes udpImage = xdrInt(7) + xdrInt(0) + xdrInt(1) + noAuth() + delta + imageResults;
     put("orbreply", "udp-image-bad-offset", 3, xdrInt(100000) + udpImage + msgList());

@@ -5,9 +5,10 @@
 #include "orb/memrec.h"
 #include "orb/orbmsgs.h"
 #include "orb/proxy.h"
+#include "tests/support/fakeclass.h"
+#include "tests/support/handler.h"
 #include "tests/support/router.h"
 #include "tests/support/wire.h"
-#include "tests/support/handler.h"
 #include "tests/support/xdrbytes.h"
 
 #include "ipc/addr.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-ORB_MethodEntry const fileMethods[] = {
-    {"_packObject()", 0, 0},
-    {"int upLoad()", 2, 0},
-    {"int downLoad()", 1, 0},
-};
-ORB_ClassDescriptor const fileClass = {"RemoteFile", "RemoteFileKey", 3, fileMethods};
+ORB_ClassDescriptor const fileClass = fake::classOf("RemoteFile", "RemoteFileKey", fake::SWAPPED_METHODS);
 
 OBID const fileId(0x00020003u, 0x7f000001u, 0x5f000001u, "RemoteFileKey", 4, 0);
 
@@ -252,111 +248,4 @@ TEST_F(AdminRequestTest, TargetDeletedOnTheServerIsNotCalled) {
     EXPECT_EQ((std::vector<std::string>{"RemoteFileKey 4 2 "}), router.asked);
     EXPECT_EQ(0, messageCount());
     delete proxy;
-}
-
-// ---------------------------------------------------------------------------
-// Message lists
-
-TEST_F(AdminRequestTest, MessageListWritingByteForByte) {
-    ExceptionHandler list;
-    list.raise(WARNING, "first");
-    list.add(Message(ERROR, 120020, MessageTemplate("No server connection.")));
-    EncodeStream out;
-    out << list;
-    EXPECT_EQ(xdrInt(2) + xdrInt(WARNING) + xdrInt(0) + xdrText("first") + xdrInt(ERROR) + xdrInt(120020) +
-                  xdrText("No server connection."),
-              out.bytes());
-}
-
-TEST_F(AdminRequestTest, MessageListReadingTable) {
-    Bytes first = xdrInt(ERROR) + xdrInt(112004) + xdrText("Level 'x' not found.");
-    struct {
-        char const *name;
-        Bytes wire;
-        bool good;
-        std::vector<int> numbers;
-    } cases[] = {
-        {"two whole", xdrInt(2) + first + xdrInt(WARNING) + xdrInt(7) + xdrText("second"), true, {112004, 7}},
-        {"empty", xdrInt(0), true, {}},
-        {"negative count", xdrInt(-3), true, {}},
-        {"second text cut off", xdrInt(2) + first + xdrInt(WARNING) + xdrInt(7) + words({40}) + xdrInt(0), false,
-         {112004}},
-        {"count larger than the list", words({0x7FFFFFFFu}) + first, false, {112004}},
-        {"no count", Bytes(), false, {}},
-    };
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        ExceptionHandler list;
-        list.raise(ERROR, "left from before");
-        DecodeStream in(c.wire);
-        in >> list;
-        EXPECT_EQ(c.good, in.good());
-        std::vector<int> got;
-        for (unsigned int i = 0; i < list.count(); ++i)
-            got.push_back(list.at(int(i))->number());
-        EXPECT_EQ(c.numbers, got);
-    }
-}
-
-TEST_F(AdminRequestTest, MessageTextsStayAsTheyCame) {
-    struct {
-        char const *text;
-    } cases[] = {{"50% done"}, {"%"}, {"%s %1 %% %"}, {"no placeholder"}, {""}};
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        ExceptionHandler list;
-        DecodeStream in(xdrInt(1) + xdrInt(ERROR) + xdrInt(0) + xdrText(c.text));
-        in >> list;
-        ASSERT_EQ(1u, list.count());
-        EXPECT_STREQ(c.text, list.at(0)->text());
-        // and it goes out again unchanged
-        EncodeStream out;
-        out << list;
-        EXPECT_EQ(xdrInt(1) + xdrInt(ERROR) + xdrInt(0) + xdrText(c.text), out.bytes());
-    }
-}
-
-TEST_F(AdminRequestTest, UnknownSeverityCountsAsError) {
-    ExceptionHandler list;
-    DecodeStream in(xdrInt(2) + xdrInt(99) + xdrInt(1) + xdrText("a") + xdrInt(-1) + xdrInt(2) + xdrText("b"));
-    in >> list;
-    ASSERT_EQ(2u, list.count());
-    EXPECT_EQ(ERROR, list.at(0)->severity());
-    EXPECT_EQ(ERROR, list.at(1)->severity());
-}
-
-// A server cannot fill our memory with messages: the list stops at the
-// first one beyond a limit, and says so last.
-TEST_F(AdminRequestTest, MessageListIsHeldToItsLimits) {
-    auto many = [](unsigned int n, std::string const &text) {
-        Bytes wire = xdrInt(int32_t(n));
-        for (unsigned int i = 0; i < n; ++i)
-            wire = wire + xdrInt(WARNING) + xdrInt(int32_t(i + 1)) + xdrText(text);
-        return wire;
-    };
-    std::string const half(ORB_LIST_TEXT / 2, 'x');
-    struct {
-        char const *name;
-        Bytes wire;
-        unsigned int kept;
-        bool cut;
-    } const cases[] = {
-        {"as many as are kept", many(ORB_LIST_MESSAGES, "m"), ORB_LIST_MESSAGES, false},
-        {"one more", many(ORB_LIST_MESSAGES + 1, "m"), ORB_LIST_MESSAGES, true},
-        {"text up to the limit", many(2, half), 2, false},
-        {"text past the limit", many(3, half), 2, true},
-    };
-    for (auto const &c : cases) {
-        SCOPED_TRACE(c.name);
-        ExceptionHandler list;
-        DecodeStream in(c.wire);
-        in >> list;
-        EXPECT_TRUE(in.good());
-        ASSERT_EQ(c.kept + (c.cut ? 1 : 0), list.count());
-        EXPECT_EQ(int(c.kept), list.at(int(c.kept) - 1)->number());
-        if (c.cut) {
-            EXPECT_EQ(ORB_MSG_LIST_CUT, list.at(int(c.kept))->number());
-            EXPECT_EQ(WARNING, list.at(int(c.kept))->severity());
-        }
-    }
 }

@@ -191,6 +191,17 @@ TEST(OrbPeer, TcpFaultsSendWhatTheyPromise) {
     silentList.messageList = false;
     Action late = Action::stalled(20);
     late.info = {"held"};
+    auto endless = [](Action::Endless kind) {
+        Action a = Action::accept(xdrInt(5));
+        a.endless = kind;
+        return a;
+    };
+    Bytes busy = xdrRecord(words({8, 2}) + xdrText("still busy"));
+    Bytes staleReply = xdrRecord(words({7, 0, 1, 0, 0, 0}) + xdrCounted(xdrRecord({})));
+    Bytes moreFragment = words({4, 0});
+    Action counts = Action::accept(xdrInt(5));
+    counts.deltaCount = 0x7fffffff;
+    counts.listCount = 5;
     struct {
         char const *what;
         Action action;
@@ -206,6 +217,12 @@ TEST(OrbPeer, TcpFaultsSendWhatTheyPromise) {
         {"no message list", silentList, xdrRecord(reply), false},
         {"stalled, then all of it", late, xdrRecord(words({8, 2}) + xdrText("held")) + xdrRecord(reply) + emptyList,
          false},
+        {"endless information", endless(Action::ENDLESS_INFO), busy + busy + busy, false},
+        {"endless stale ids", endless(Action::ENDLESS_STALE), staleReply + staleReply + staleReply, false},
+        {"endless fragments after the reply", endless(Action::ENDLESS_FRAGMENTS),
+         words({uint32_t(reply.size())}) + reply + moreFragment + moreFragment + moreFragment, false},
+        {"count words as given", counts,
+         xdrRecord(words({8, 0, 1, 0, 0, 0x7fffffff}) + xdrCounted(results)) + xdrRecord(words({5})), false},
         {"malformed header", Action::withFault(Action::BAD_HEADER), xdrRecord(words({8, 7})), false},
         {"raw bytes", Action::withFault(Action::RAW, {1, 2, 3}), Bytes{1, 2, 3}, false},
         {"close", Action::withFault(Action::CLOSE), Bytes(), true},

@@ -4,9 +4,10 @@
 #include "orb/classdesc.h"
 #include "orb/memrec.h"
 #include "orb/orbmsgs.h"
+#include "tests/support/fakeclass.h"
+#include "tests/support/handler.h"
 #include "tests/support/router.h"
 #include "tests/support/wire.h"
-#include "tests/support/handler.h"
 #include "tests/support/xdrbytes.h"
 
 #include <functional>
@@ -17,20 +18,9 @@
 
 namespace {
 
-ORB_MethodEntry const widgetMethods[] = {
-    {"_packObject()", 0, 0},
-    {"int resize(int width, String const & label)", 1, 0},
-    {"int count()", 2, 0},
-};
-ORB_ClassDescriptor const widgetClass = {"Widget", "WidgetKey", 3, widgetMethods};
-
+ORB_ClassDescriptor const widgetClass = fake::classOf("Widget", "WidgetKey", fake::RESIZE_METHODS);
 // A table whose entries carry ids other than their positions.
-ORB_MethodEntry const swappedMethods[] = {
-    {"_packObject()", 0, 0},
-    {"int upLoad()", 2, 0},
-    {"int downLoad()", 1, 0},
-};
-ORB_ClassDescriptor const swappedClass = {"Swapped", "SwappedKey", 3, swappedMethods};
+ORB_ClassDescriptor const swappedClass = fake::classOf("Swapped", "SwappedKey", fake::SWAPPED_METHODS);
 
 OBID const widgetId(0x00010002u, 0x7f000001u, 0x5f000000u, "WidgetKey", 9, 0);
 

@@ -13,10 +13,12 @@
 #include "orb/request.h"
 #include "orb/requestqueue.h"
 #include "tests/support/envguard.h"
-#include "tests/support/loopconn.h"
-#include "tests/support/router.h"
+#include "tests/support/fakeclass.h"
 #include "tests/support/handler.h"
+#include "tests/support/loopconn.h"
 #include "tests/support/orbpeer.h"
+#include "tests/support/printed.h"
+#include "tests/support/router.h"
 #include "tests/support/xdrbytes.h"
 
 #include <string>
@@ -30,11 +32,7 @@
 
 namespace {
 
-ORB_MethodEntry const widgetMethods[] = {
-    {"_packObject()", 0, 0},
-    {"int resize(int width, String const & label)", 1, 0},
-};
-ORB_ClassDescriptor const widgetClass = {"Widget", "WidgetKey", 2, widgetMethods};
+ORB_ClassDescriptor const widgetClass = fake::classOf("Widget", "WidgetKey", fake::RESIZE_METHODS);
 OBID const widgetId(0x00010002u, 0x7f000001u, 0x5f000000u, "WidgetKey", 9, 0);
 
 const int SYSTEM_CONNECTION_RESET = 10054;
@@ -177,27 +175,6 @@ TEST_F(ServerConnectionTest, ScriptedRepliesGiveStatusMessagesResendsAndIds) {
     }
 }
 
-namespace {
-
-// Keeps what Message::report prints while it lives.
-class CapturingMessenger : public Messenger {
-public:
-    void message(Message const &msg) override { keep(msg); }
-    void warning(Message const &msg) override { keep(msg); }
-    void error(Message const &msg) override { keep(msg); }
-    void fatal(Message const &msg) override { keep(msg); }
-
-    std::vector<int> numbers;
-    std::vector<std::string> texts;
-
-private:
-    void keep(Message const &msg) {
-        numbers.push_back(msg.number());
-        texts.push_back(static_cast<char const *>(msg.text()));
-    }
-};
-
-}  // namespace
 
 TEST_F(ServerConnectionTest, InformationAndLongWaitsAreToldAtOnceAndTheWaitHasNoLimit) {
     EnvGuard env;
@@ -211,7 +188,7 @@ TEST_F(ServerConnectionTest, InformationAndLongWaitsAreToldAtOnceAndTheWaitHasNo
     TestRouter router(peer);
     ResizeCall call;
     handler().clear();
-    CapturingMessenger printed;
+    PrintedMessages printed;
 
     EXPECT_EQ(0, call.request.invoke(0));
     EXPECT_EQ(42, call.result);
@@ -561,4 +538,196 @@ TEST_F(ServerConnectionTest, OverlongMessageListIsCutAndTheConnectionStaysInStep
     EXPECT_EQ(7, next.result);
     EXPECT_EQ(0, messageCount());
     EXPECT_EQ(1, peer.connectionsAccepted());
+}
+
+namespace {
+
+// The widget server over either protocol; datagram waits are short, so
+// that a resend after an unreadable reply comes quickly.
+class EitherRouter : public LoopbackRouter {
+public:
+    EitherRouter(peer::OrbPeer const &peer, char const *protocol)
+        : LoopbackRouter(peer, loopServer(9, "widgets", protocol), [](ServerConnection &made) {
+              if (udp_ServerConnection *udp = dynamic_cast<udp_ServerConnection *>(&made))
+                  udp->setResendInterval(Clock_Time(0, 40000));
+          }) {}
+};
+
+peer::Action endless(peer::Action::Endless kind) {
+    peer::Action a = peer::Action::accept(xdrInt(42));
+    a.endless = kind;
+    return a;
+}
+
+}  // namespace
+
+// A server that never stops sending something other than the reply holds
+// a call no longer than a quiet one would be given: the call ends as timed
+// out, with few information texts shown, and the next call is answered as
+// usual (over TCP on a new connection: the old one was out of step).
+TEST_F(ServerConnectionTest, EndlessTrafficOtherThanTheReplyEndsAsTimedOut) {
+    using peer::Action;
+    struct {
+        char const *name;
+        Action::Endless kind;
+        char const *protocol;
+        int connections;  // after the next call
+    } const cases[] = {
+        {"information replies, tcp", Action::ENDLESS_INFO, "tcp", 2},
+        {"stale ids, tcp", Action::ENDLESS_STALE, "tcp", 2},
+        {"fragments after the reply, tcp", Action::ENDLESS_FRAGMENTS, "tcp", 2},
+        {"information replies, udp", Action::ENDLESS_INFO, "udp", 0},
+        {"stale ids, udp", Action::ENDLESS_STALE, "udp", 0},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvGuard env;
+        env.set("Vy_orb_timeout", "200");
+        peer::OrbPeer peer;
+        ASSERT_TRUE(peer.ok());
+        peer.script({endless(c.kind), Action::accept(xdrInt(7))});
+        EitherRouter router(peer, c.protocol);
+        ResizeCall call;
+        handler().clear();
+        PrintedMessages printed;
+
+        EXPECT_EQ(-1, call.request.invoke(0));
+        EXPECT_TRUE(hasMessage(ORB_MSG_TIMED_OUT));
+        EXPECT_LE(printed.count(ORB_MSG_INFO), ORB_INFO_SHOWN);
+        EXPECT_LE(printed.count(ORB_MSG_INFO_HELD), 1);
+        EXPECT_EQ(0, printed.count(ORB_MSG_STILL_WAITING));
+
+        handler().clear();
+        ResizeCall next;
+        EXPECT_EQ(0, next.request.invoke(0));
+        EXPECT_EQ(7, next.result);
+        EXPECT_EQ(c.connections, peer.connectionsAccepted());
+    }
+}
+
+// However many information replies come before the reply, only the first
+// few are shown, then one note that the rest are not.
+TEST_F(ServerConnectionTest, OnlyTheFirstInformationTextsOfACallAreShown) {
+    for (char const *protocol : {"tcp", "udp"}) {
+        SCOPED_TRACE(protocol);
+        peer::OrbPeer peer;
+        ASSERT_TRUE(peer.ok());
+        peer::Action chatty = peer::Action::accept(xdrInt(42));
+        chatty.info.assign(ORB_INFO_SHOWN + 12, "working");
+        peer.script({chatty});
+        EitherRouter router(peer, protocol);
+        ResizeCall call;
+        handler().clear();
+        PrintedMessages printed;
+
+        EXPECT_EQ(0, call.request.invoke(0));
+        EXPECT_EQ(42, call.result);
+        std::vector<int> expected(ORB_INFO_SHOWN, ORB_MSG_INFO);
+        expected.push_back(ORB_MSG_INFO_HELD);
+        EXPECT_EQ(expected, printed.numbers);
+        EXPECT_EQ("Further messages from widgets are not shown.", printed.texts.back());
+    }
+}
+
+// A change list past its limits is refused before it is kept: over TCP the
+// call fails with the limits named, and the connection goes; a datagram
+// that does not read is told at once and the call waits on, resending.
+TEST_F(ServerConnectionTest, HugeChangeListsAreRefusedWithTheirLimits) {
+    peer::WireDelta big;
+    big.object.className = std::string(4u << 20, 'C');
+    big.kind = 3;
+    peer::Action longTexts = peer::Action::accept(xdrInt(42));
+    longTexts.deltas.assign(5, big);  // 20 MiB of class names
+    peer::Action manyAnnounced = peer::Action::accept(xdrInt(42));
+    manyAnnounced.deltaCount = static_cast<int32_t>(ORB_REPLY_CHANGES + 1);
+    peer::Action negative = peer::Action::accept(xdrInt(42));
+    negative.deltaCount = -1;
+    struct {
+        char const *name;
+        peer::Action reply;
+        bool limit;  // 120073 told
+    } const cases[] = {
+        {"more bytes than taken", longTexts, true},
+        {"a count past the limit", manyAnnounced, true},
+        {"a negative count", negative, false},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SCOPED_TRACE("tcp");
+            peer::OrbPeer peer;
+            ASSERT_TRUE(peer.ok());
+            peer.script({c.reply, peer::Action::accept(xdrInt(7))});
+            EitherRouter router(peer, "tcp");
+            ResizeCall call;
+            handler().clear();
+
+            EXPECT_EQ(-1, call.request.invoke(0));
+            EXPECT_EQ(c.limit, hasMessage(ORB_MSG_CHANGES_CUT));
+            EXPECT_TRUE(hasMessage(ORB_MSG_BAD_HEADER));
+            ResizeCall next;
+            EXPECT_EQ(0, next.request.invoke(0));
+            EXPECT_EQ(7, next.result);
+            EXPECT_EQ(2, peer.connectionsAccepted());
+        }
+        if (c.reply.deltas.empty()) {
+            SCOPED_TRACE("udp");
+            peer::OrbPeer peer;
+            ASSERT_TRUE(peer.ok());
+            peer.script({c.reply, peer::Action::accept(xdrInt(7))});
+            EitherRouter router(peer, "udp");
+            ResizeCall call;
+            handler().clear();
+            PrintedMessages printed;
+
+            EXPECT_EQ(0, call.request.invoke(0));
+            EXPECT_EQ(7, call.result);
+            EXPECT_EQ(0, messageCount());
+            EXPECT_EQ(c.limit ? 1 : 0, printed.count(ORB_MSG_CHANGES_CUT));
+            EXPECT_EQ(1, printed.count(ORB_MSG_BAD_HEADER));
+        }
+    }
+}
+
+// A message list that announces more messages than it carries loses the
+// server's messages, and the user is told at once; the call stands and
+// the connection stays in step.
+TEST_F(ServerConnectionTest, MessageListShortOfItsCountIsWarned) {
+    struct {
+        char const *name;
+        int32_t count;
+        std::vector<peer::WireMessage> messages;
+        std::vector<int> kept;
+    } const cases[] = {
+        {"a huge count and nothing behind it", 0x7fffffff, {}, {}},
+        {"two announced, one sent", 2, {{WARNING, 120099, "first"}}, {120099}},
+    };
+    for (auto const &c : cases) {
+        for (char const *protocol : {"tcp", "udp"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + protocol);
+            peer::OrbPeer peer;
+            ASSERT_TRUE(peer.ok());
+            peer::Action shortList = peer::Action::accept(xdrInt(42));
+            shortList.listCount = c.count;
+            shortList.messages = c.messages;
+            peer.script({shortList, peer::Action::accept(xdrInt(7))});
+            EitherRouter router(peer, protocol);
+            ResizeCall call;
+            handler().clear();
+            PrintedMessages printed;
+
+            EXPECT_EQ(0, call.request.invoke(0));
+            EXPECT_EQ(42, call.result);
+            EXPECT_EQ(c.kept, numbers());
+            EXPECT_EQ(std::vector<int>{ORB_MSG_LIST_UNREAD}, printed.numbers);
+            EXPECT_EQ("The message list from widgets could not be read; its messages are lost.",
+                      printed.texts.front());
+
+            handler().clear();
+            ResizeCall next;
+            EXPECT_EQ(0, next.request.invoke(0));
+            EXPECT_EQ(7, next.result);
+            EXPECT_EQ(std::string(protocol) == "tcp" ? 1 : 0, peer.connectionsAccepted());
+        }
+    }
 }

@@ -1,13 +1,19 @@
 #include "orb/typestream.h"
 
+#include "orb/orbmsgs.h"
 #include "base/date.h"
+#include "base/exchandler.h"
 #include "base/pathname.h"
 #include "base/versionnum.h"
+#include "tests/support/handler.h"
 #include "tests/support/wire.h"
+#include "tests/support/xdrbytes.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,17 +36,11 @@ TEST(LocationStream, TravelsAsItsDirectoryText) {
     expectTravelsAsText(Location("C:\\work\\src"), "C:\\work\\src", Location("old"), "a\\b", "a\\b");
 }
 
-TEST(LocationStream, EmptyTextGivesDotAndAFailedReadKeepsTheDirectory) {
+TEST(LocationStream, EmptyTextGivesDot) {
     Location back("old");
     DecodeStream in(xdrText(""));
     in >> back;
     EXPECT_STREQ(".", back.text());
-
-    Location kept("old");
-    DecodeStream cut(words({9, 0x61626364}));
-    cut >> kept;
-    EXPECT_NE(0u, cut.state());
-    EXPECT_STREQ("old", kept.text());
 }
 
 TEST(PathNameStream, DirectoryBaseAndExtensionWithoutTheCachedText) {
@@ -58,27 +58,9 @@ TEST(PathNameStream, DirectoryBaseAndExtensionWithoutTheCachedText) {
     EXPECT_STREQ("txt", back.extension());
 }
 
-TEST(PathNameStream, FailedReadKeepsThePartsNotRead) {
-    PathName back(Location("old"), "base", "ext");
-    DecodeStream in(xdrText("new") + words({7}));
-    in >> back;
-    EXPECT_NE(0u, in.state());
-    EXPECT_STREQ("new", back.directory().text());
-    EXPECT_STREQ("base", back.baseName());
-    EXPECT_STREQ("ext", back.extension());
-}
-
 TEST(VersionNumberStream, TravelsAsItsText) {
     // blanks removed as for any version text
     expectTravelsAsText(VersionNumber("1.2.3"), "1.2.3", VersionNumber("9"), " 1. 2", "1.2");
-}
-
-TEST(VersionNumberStream, FailedReadLeavesTheVersionAsItWas) {
-    VersionNumber back("9");
-    DecodeStream in(words({5, 0x312E3200}));
-    in >> back;
-    EXPECT_NE(0u, in.state());
-    EXPECT_STREQ("9", back.text());
 }
 
 TEST(VersionNumberStream, ALongVersionFromTheWireIsKeptWhole) {
@@ -110,10 +92,158 @@ TEST(DateStream, TravelsAsItsSecondsInFourBytes) {
     }
 }
 
-TEST(DateStream, FailedReadKeepsTheDate) {
-    Date kept(42);
-    DecodeStream in(Bytes{0x00, 0x01});
-    in >> kept;
-    EXPECT_NE(0u, in.state());
-    EXPECT_EQ(42, kept.seconds());
+// Each value read from cut-off bytes fails the stream and keeps what it
+// held before, or, for a path, the parts that did not read.
+TEST(TypeStream, FailedReadsKeepWhatWasNotRead) {
+    struct {
+        char const *name;
+        Bytes wire;
+        std::function<std::string(DecodeStream &)> read;  // what the value holds afterwards
+        char const *held;
+    } const cases[] = {
+        {"location: text cut short", words({9, 0x61626364}),
+         [](DecodeStream &in) {
+             Location kept("old");
+             in >> kept;
+             return std::string(kept.text());
+         },
+         "old"},
+        {"path: base name missing", xdrText("new") + words({7}),
+         [](DecodeStream &in) {
+             PathName kept(Location("old"), "base", "ext");
+             in >> kept;
+             return std::string(kept.directory().text()) + "|" + kept.baseName().chars() + "|" +
+                    kept.extension().chars();
+         },
+         "new|base|ext"},
+        {"version: text cut short", words({5, 0x312E3200}),
+         [](DecodeStream &in) {
+             VersionNumber kept("9");
+             in >> kept;
+             return std::string(kept.text().chars());
+         },
+         "9"},
+        {"date: half a word", Bytes{0x00, 0x01},
+         [](DecodeStream &in) {
+             Date kept(42);
+             in >> kept;
+             return std::to_string(kept.seconds());
+         },
+         "42"},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeStream in(c.wire);
+        EXPECT_EQ(c.held, c.read(in));
+        EXPECT_NE(0u, in.state());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Message lists
+
+class MessageListStream : public HandlerTest {};
+
+TEST_F(MessageListStream, MessageListWritingByteForByte) {
+    ExceptionHandler list;
+    list.raise(WARNING, "first");
+    list.add(Message(ERROR, 120020, MessageTemplate("No server connection.")));
+    EncodeStream out;
+    out << list;
+    EXPECT_EQ(xdrInt(2) + xdrInt(WARNING) + xdrInt(0) + xdrText("first") + xdrInt(ERROR) + xdrInt(120020) +
+                  xdrText("No server connection."),
+              out.bytes());
+}
+
+TEST_F(MessageListStream, MessageListReadingTable) {
+    Bytes first = xdrInt(ERROR) + xdrInt(112004) + xdrText("Level 'x' not found.");
+    struct {
+        char const *name;
+        Bytes wire;
+        bool good;
+        std::vector<int> numbers;
+    } cases[] = {
+        {"two whole", xdrInt(2) + first + xdrInt(WARNING) + xdrInt(7) + xdrText("second"), true, {112004, 7}},
+        {"empty", xdrInt(0), true, {}},
+        {"negative count", xdrInt(-3), true, {}},
+        {"second text cut off", xdrInt(2) + first + xdrInt(WARNING) + xdrInt(7) + words({40}) + xdrInt(0), false,
+         {112004}},
+        {"count larger than the list", words({0x7FFFFFFFu}) + first, false, {112004}},
+        {"no count", Bytes(), false, {}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExceptionHandler list;
+        list.raise(ERROR, "left from before");
+        DecodeStream in(c.wire);
+        in >> list;
+        EXPECT_EQ(c.good, in.good());
+        std::vector<int> got;
+        for (unsigned int i = 0; i < list.count(); ++i)
+            got.push_back(list.at(int(i))->number());
+        EXPECT_EQ(c.numbers, got);
+    }
+}
+
+TEST_F(MessageListStream, MessageTextsStayAsTheyCame) {
+    struct {
+        char const *text;
+    } cases[] = {{"50% done"}, {"%"}, {"%s %1 %% %"}, {"no placeholder"}, {""}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ExceptionHandler list;
+        DecodeStream in(xdrInt(1) + xdrInt(ERROR) + xdrInt(0) + xdrText(c.text));
+        in >> list;
+        ASSERT_EQ(1u, list.count());
+        EXPECT_STREQ(c.text, list.at(0)->text());
+        // and it goes out again unchanged
+        EncodeStream out;
+        out << list;
+        EXPECT_EQ(xdrInt(1) + xdrInt(ERROR) + xdrInt(0) + xdrText(c.text), out.bytes());
+    }
+}
+
+TEST_F(MessageListStream, UnknownSeverityCountsAsError) {
+    ExceptionHandler list;
+    DecodeStream in(xdrInt(2) + xdrInt(99) + xdrInt(1) + xdrText("a") + xdrInt(-1) + xdrInt(2) + xdrText("b"));
+    in >> list;
+    ASSERT_EQ(2u, list.count());
+    EXPECT_EQ(ERROR, list.at(0)->severity());
+    EXPECT_EQ(ERROR, list.at(1)->severity());
+}
+
+// A server cannot fill our memory with messages: the list stops at the
+// first one beyond a limit, and says so last.
+TEST_F(MessageListStream, MessageListIsHeldToItsLimits) {
+    auto many = [](unsigned int n, std::string const &text) {
+        Bytes wire = xdrInt(int32_t(n));
+        for (unsigned int i = 0; i < n; ++i)
+            wire = wire + xdrInt(WARNING) + xdrInt(int32_t(i + 1)) + xdrText(text);
+        return wire;
+    };
+    std::string const half(ORB_LIST_TEXT / 2, 'x');
+    struct {
+        char const *name;
+        Bytes wire;
+        unsigned int kept;
+        bool cut;
+    } const cases[] = {
+        {"as many as are kept", many(ORB_LIST_MESSAGES, "m"), ORB_LIST_MESSAGES, false},
+        {"one more", many(ORB_LIST_MESSAGES + 1, "m"), ORB_LIST_MESSAGES, true},
+        {"text up to the limit", many(2, half), 2, false},
+        {"text past the limit", many(3, half), 2, true},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExceptionHandler list;
+        DecodeStream in(c.wire);
+        in >> list;
+        EXPECT_TRUE(in.good());
+        ASSERT_EQ(c.kept + (c.cut ? 1 : 0), list.count());
+        EXPECT_EQ(int(c.kept), list.at(int(c.kept) - 1)->number());
+        if (c.cut) {
+            EXPECT_EQ(ORB_MSG_LIST_CUT, list.at(int(c.kept))->number());
+            EXPECT_EQ(WARNING, list.at(int(c.kept))->severity());
+        }
+    }
 }

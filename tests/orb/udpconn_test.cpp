@@ -11,10 +11,12 @@
 #include "orb/request.h"
 #include "orb/requestqueue.h"
 #include "tests/support/envguard.h"
-#include "tests/support/loopconn.h"
-#include "tests/support/router.h"
+#include "tests/support/fakeclass.h"
 #include "tests/support/handler.h"
+#include "tests/support/loopconn.h"
 #include "tests/support/orbpeer.h"
+#include "tests/support/printed.h"
+#include "tests/support/router.h"
 #include "tests/support/xdrbytes.h"
 
 #include <string>
@@ -24,11 +26,7 @@
 
 namespace {
 
-ORB_MethodEntry const gaugeMethods[] = {
-    {"_packObject()", 0, 0},
-    {"int resize(int width, String const & label)", 1, 0},
-};
-ORB_ClassDescriptor const gaugeClass = {"Gauge", "GaugeKey", 2, gaugeMethods};
+ORB_ClassDescriptor const gaugeClass = fake::classOf("Gauge", "GaugeKey", fake::RESIZE_METHODS);
 OBID const gaugeId(0x00010003u, 0x7f000001u, 0x5f000000u, "GaugeKey", 11, 0);
 
 // The gauge server over UDP, whose quiet waits are made short so that
@@ -47,16 +45,6 @@ struct ResizeCall : ResizeCallOn {
 };
 
 
-// Keeps what Message::report prints while it lives.
-class Printed : public Messenger {
-public:
-    void message(Message const &msg) override { numbers.push_back(msg.number()); }
-    void warning(Message const &msg) override { numbers.push_back(msg.number()); }
-    void error(Message const &msg) override { numbers.push_back(msg.number()); }
-    void fatal(Message const &msg) override { numbers.push_back(msg.number()); }
-
-    std::vector<int> numbers;
-};
 
 }  // namespace
 
@@ -135,7 +123,7 @@ TEST_F(UdpConnectionTest, ScriptedDatagramsGiveStatusMessagesAndResends) {
         UdpRouter router(peer);
         ResizeCall call;
         handler().clear();
-        Printed printed;
+        PrintedMessages printed;
         uint32_t id = AbstractRequest::nextRequestId() + 1;
 
         EXPECT_EQ(c.answer, call.request.invoke(0));
@@ -267,7 +255,7 @@ TEST_F(UdpConnectionTest, EndlessChatterEndsAtTheTimeOut) {
         UdpRouter router(peer);
         ResizeCall call;
         handler().clear();
-        Printed printed;
+        PrintedMessages printed;
 
         EXPECT_EQ(-1, call.request.invoke(0));
         EXPECT_TRUE(hasMessage(ORB_MSG_TIMED_OUT));

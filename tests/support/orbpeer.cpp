@@ -23,8 +23,8 @@ constexpr size_t RECORD_LIMIT = 1 << 20;
 
 Bytes headerOf(uint32_t id, int32_t kind) { return words({id, static_cast<uint32_t>(kind)}); }
 
-Bytes deltaBytes(std::vector<WireDelta> const &deltas) {
-    Bytes b = xdrInt(static_cast<int32_t>(deltas.size()));
+Bytes deltaBytes(std::vector<WireDelta> const &deltas, std::optional<int32_t> count) {
+    Bytes b = xdrInt(count ? *count : static_cast<int32_t>(deltas.size()));
     for (auto const &d : deltas)
         b = b + d.object.bytes() + xdrInt(d.kind);
     return b;
@@ -36,7 +36,7 @@ Bytes replyBytes(uint32_t id, Action const &a, Bytes const &results, bool withRe
         Bytes b = headerOf(id, 1) + xdrInt(a.reason);
         return a.reason == 1 ? b + xdrInt(a.detail) : b;
     }
-    Bytes b = headerOf(id, 0) + xdrInt(a.status) + a.verifier.bytes() + deltaBytes(a.deltas);
+    Bytes b = headerOf(id, 0) + xdrInt(a.status) + a.verifier.bytes() + deltaBytes(a.deltas, a.deltaCount);
     return withResults ? b + xdrCounted(xdrRecord(results)) : b;
 }
 
@@ -228,6 +228,7 @@ struct OrbPeer::Deferred {
     bool closeAfter;
     int repeatMs;
     bool foreign;
+    int repeatLeft = -1;  // sends left of an endless answer; -1 without a limit
 };
 
 OrbPeer::OrbPeer(char const *ip) : ip_(ip) {
@@ -394,7 +395,7 @@ void OrbPeer::run() {
             send(due);
             if (due.closeAfter)
                 gone.push_back(due.connection);
-            if (due.repeatMs > 0) {
+            if (due.repeatMs > 0 && (due.repeatLeft < 0 || --due.repeatLeft > 0)) {
                 due.at = now + std::chrono::milliseconds(due.repeatMs);
                 deferred_.push_back(std::move(due));
             }
@@ -477,7 +478,39 @@ bool OrbPeer::handle(OrbRequest request, int connection, ::sockaddr_in const *fr
     Deferred d{a.stallMs < 0, Clock::now() + std::chrono::milliseconds(a.stallMs > 0 ? a.stallMs : 0), connection,
                from ? *from : ::sockaddr_in(), {}, false, a.repeatMs, a.foreign};
     Bytes list = messageList(a.messages);
+    if (a.listCount)
+        list = xdrInt(*a.listCount) + Bytes(list.begin() + 4, list.end());
     Bytes reply = replyBytes(id, a, results);
+    if (a.endless != Action::NOT_ENDLESS) {
+        // The first answer now, then the same item again and again.
+        Bytes item;
+        switch (a.endless) {
+        case Action::ENDLESS_INFO:
+            item = headerOf(id, 2) + xdrText("still busy");
+            item = udp ? datagram(item, messageList({}), uint32_t(item.size())) : xdrRecord(item);
+            break;
+        case Action::ENDLESS_STALE:
+            item = staleBytes(id);
+            item = udp ? datagram(item, messageList({}), uint32_t(item.size())) : xdrRecord(item);
+            break;
+        default:
+            if (udp) {
+                d.chunks.push_back(datagram(reply, list, uint32_t(reply.size())));
+                item = Bytes{0, 0, 0};
+            } else {
+                d.chunks.push_back(words({uint32_t(reply.size())}) + reply);
+                item = words({4}) + words({0});
+            }
+            break;
+        }
+        send(d);
+        d.chunks = {item};
+        d.at = Clock::now();
+        d.repeatMs = a.repeatMs > 0 ? a.repeatMs : 1;
+        d.repeatLeft = Action::ENDLESS_LIMIT;
+        deferred_.push_back(std::move(d));
+        return true;
+    }
     if (udp) {
         for (auto const &text : a.info) {
             Bytes info = headerOf(id, 2) + xdrText(text);

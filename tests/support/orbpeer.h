@@ -170,8 +170,19 @@ struct Action {
         BAD_OFFSET,          // UDP: the reply with a message-list offset past its end
     };
 
+    // Traffic that never ends, sent every repeatMs (1 when 0) until
+    // ENDLESS_LIMIT items have gone or the responder stops.
+    enum Endless {
+        NOT_ENDLESS,
+        ENDLESS_INFO,       // information replies with the request's id, never the reply
+        ENDLESS_STALE,      // accepted replies for id - 1, never the reply
+        ENDLESS_FRAGMENTS,  // TCP: the reply as a fragment that is not the last, then more such fragments
+    };
+    static constexpr int ENDLESS_LIMIT = 100000;
+
     Reply reply = ACCEPT;
     Fault fault = NO_FAULT;
+    Endless endless = NOT_ENDLESS;
     int stallMs = 0;  // > 0: the answer goes out that much later; < 0: never (until the responder stops)
     int repeatMs = 0;     // > 0: the answer goes out again every that many ms until the responder stops
     bool foreign = false; // UDP: the answer comes from another socket (another port) of this host
@@ -187,6 +198,8 @@ struct Action {
     bool staleFirst = false;            // first an accepted reply for id - 1 (no message list)
     bool messageList = true;            // over TCP: the message-list record after the reply
     std::vector<WireMessage> messages;  // that list (over UDP always in the datagram)
+    std::optional<int32_t> deltaCount;  // the change list's count word as sent, whatever deltas holds
+    std::optional<int32_t> listCount;   // the message list's count word as sent, whatever messages holds
     Bytes raw;
 
     static Action accept() { return Action(); }
