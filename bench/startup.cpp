@@ -4,9 +4,11 @@
 //
 // Each vyenv named (the one of this build when none is) runs as a shell's
 // start-up runs it, `vyenv -e`, with the 67 defaults, a 200-line site file
-// and a 200-line user file. Its runs are interleaved with runs of
-// /usr/bin/env in one go, so that a change of clock speed or load touches
-// every program alike, and the median of each is compared. Then one vyenv
+// and a 200-line user file. Its runs are interleaved in one go with runs of
+// bare /usr/bin/env and of `env -i NAME=VALUE...`, which prints the same
+// variables vyenv prints (the same work, less the files and the
+// composition), so that a change of clock speed or load touches every
+// program alike, and the median of each is compared. Then one vyenv
 // composes 100k (and 200k) file lines, half in each file, against `sort`
 // of the same lines, and starts with 40k process variables against env
 // with the same.
@@ -26,6 +28,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +45,10 @@ using bench::now;
 using bench::Setup;
 
 // Seconds from spawn to exit, standard output to /dev/null; -1 when the
-// program could not run or did not end with status 0.
-double timeRun(std::vector<std::string> const &argv, char *const *envp = environ) {
+// program could not run or did not end with status 0. cpu, when given,
+// gets the processor seconds the program used, in the kernel too: on a
+// loaded machine the wall clock also counts the waits for a processor.
+double timeRun(std::vector<std::string> const &argv, char *const *envp = environ, double *cpu = nullptr) {
     std::vector<char *> args;
     for (std::string const &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));
@@ -58,10 +63,71 @@ double timeRun(std::vector<std::string> const &argv, char *const *envp = environ
     if (rc != 0)
         return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     double elapsed = now() - start;
+    if (cpu)
+        *cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+}
+
+// Standard output of a run that ends with status 0, through a file in the
+// folder; false when it does not.
+bool capture(std::vector<std::string> const &argv, std::string const &folder, std::string &out) {
+    std::string path = folder + "/captured";
+    std::vector<char *> args;
+    for (std::string const &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc == 0)
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    out.clear();
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            out.append(buffer, n);
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// NAME=VALUE for each line of vyenv's plain sh form, NAME='VALUE'; with
+// each "'" of the value written '"'"'. Empty when the text is not of that
+// form.
+std::vector<std::string> assignments(std::string const &text) {
+    std::vector<std::string> vars;
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        size_t eq = text.find('=', i);
+        if (eq == std::string::npos)
+            return {};
+        std::string var = text.substr(i, eq + 1 - i);
+        i = eq + 1;
+        while (i < n && text[i] != ';') {
+            char quote = text[i];
+            size_t end = quote == '\'' || quote == '"' ? text.find(quote, i + 1) : std::string::npos;
+            if (end == std::string::npos)
+                return {};
+            var.append(text, i + 1, end - i - 1);
+            i = end + 1;
+        }
+        if (i + 1 >= n || text[i + 1] != '\n')
+            return {};
+        i += 2;
+        vars.push_back(var);
+    }
+    return vars;
 }
 
 void startup(std::vector<std::string> const &tools) {
@@ -71,28 +137,44 @@ void startup(std::vector<std::string> const &tools) {
         std::exit(1);
     }
     setup.use();
-    std::vector<std::vector<std::string>> programs = {{"/usr/bin/env"}};
+    std::string listed;
+    std::vector<std::string> vars;
+    if (!capture({tools[0]}, setup.dir, listed) || (vars = assignments(listed)).empty()) {
+        std::fprintf(stderr, "%s printed no list to compare with\n", tools[0].c_str());
+        std::exit(1);
+    }
+    std::vector<std::string> envI = {"/usr/bin/env", "-i"};
+    envI.insert(envI.end(), vars.begin(), vars.end());
+    const size_t FIRST_TOOL = 2;
+    std::vector<std::vector<std::string>> programs = {{"/usr/bin/env"}, envI};
     for (std::string const &tool : tools)
         programs.push_back({tool, "-e"});
-    std::vector<std::vector<double>> times(programs.size());
+    std::vector<std::vector<double>> times(programs.size()), cpus(programs.size());
     for (int round = 0; round < ROUNDS; ++round)
         for (size_t k = 0; k < programs.size(); ++k) {
             // Each round starts with another program, so that none always
             // runs straight after the benchmark's own work.
             size_t p = (k + static_cast<size_t>(round)) % programs.size();
-            double t = timeRun(programs[p]);
+            double cpu = 0;
+            double t = timeRun(programs[p], environ, &cpu);
             if (t < 0) {
                 std::fprintf(stderr, "%s failed\n", programs[p][0].c_str());
                 std::exit(1);
             }
             times[p].push_back(t);
+            cpus[p].push_back(cpu);
         }
-    double env = median(times[0]);
-    std::printf("start-up, median of %d interleaved runs:\n", ROUNDS);
-    std::printf("  %-40s %8.3f ms\n", "/usr/bin/env", env * 1e3);
-    for (size_t p = 1; p < programs.size(); ++p) {
-        double t = median(times[p]);
-        std::printf("  %-40s %8.3f ms  %5.2f x env\n", programs[p][0].c_str(), t * 1e3, t / env);
+    std::printf("start-up, median of %d interleaved runs (%zu variables); wall clock, then processor time:\n",
+                ROUNDS, vars.size());
+    std::vector<std::string> names = {"/usr/bin/env", "env -i, printing the same lines"};
+    for (size_t p = FIRST_TOOL; p < programs.size(); ++p)
+        names.push_back(programs[p][0] + " -e");
+    double env = median(times[0]), same = median(times[1]);
+    double envCpu = median(cpus[0]), sameCpu = median(cpus[1]);
+    for (size_t p = 0; p < programs.size(); ++p) {
+        double t = median(times[p]), c = median(cpus[p]);
+        std::printf("  %-40s %7.3f ms %5.2f x env %5.2f x env -i | %7.3f ms %5.2f x env %5.2f x env -i\n",
+                    names[p].c_str(), t * 1e3, t / env, t / same, c * 1e3, c / envCpu, c / sameCpu);
     }
 }
 

@@ -1,96 +1,93 @@
+// vyenv: the suite's environment as shell assignments. This program runs
+// at the start of every shell, so it holds only what the plain road needs,
+// the environment read from local files; a run with -u, which opens the
+// ORB and reads the user's work context from the repository, is handed to
+// the companion vyenvu in the same folder, which holds all of that.
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "base/exchandler.h"
-#include "base/message.h"
-#include "base/messenger.h"
-#include "client/clientcont.h"
 #include "environ/envargs.h"
-#include "environ/ubenv.h"
-#include "ipc/session.h"
-#include "orb/orbinit.h"
-#include "tool/getopt.h"
-#include "tool/printers.h"
+#include "tool/command.h"
 #include "tool/writer.h"
 
 namespace {
 
-// Ends Windows Sockets after main returns, and only when -u started them.
-WinsockSession winsock;
+char const COMPANION[] = "vyenvu";
 
-// Standard output carries assignment lines only, for a shell to eval: a
-// message the default messenger would print there goes to the error stream.
-class ToolMessenger : public Messenger {
-public:
-    void message(Message const &msg) override {
-        std::fprintf(stderr, "%s\n", msg.text().chars());
+// The companion's path: beside this program's own file as the kernel
+// names it, never looked up through PATH, which belongs to whoever starts
+// the tool. Empty, with errno, when the file's name cannot be read.
+std::string companionPath() {
+    std::vector<char> buffer(256);
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return std::string();
+        if (static_cast<size_t>(length) < buffer.size()) {
+            std::string self(buffer.data(), static_cast<size_t>(length));
+            size_t slash = self.rfind('/');
+            if (slash == std::string::npos) {
+                errno = ENOENT;
+                return std::string();
+            }
+            return self.substr(0, slash + 1) + COMPANION;
+        }
+        if (buffer.size() >= 1u << 16) {
+            errno = ENAMETOOLONG;
+            return std::string();
+        }
+        buffer.resize(buffer.size() * 2);
     }
-};
+}
 
-void usage() {
-    std::fprintf(stderr, "Usage: %s [-h|[[-c] [-e] [-u]]]\n", "vyenv");
-    std::fprintf(stderr, "\tprints Vy variables in sh format; options:\n");
-    std::fprintf(stderr, "\t-e: also export Vy variables\n");
-    std::fprintf(stderr, "\t-c: csh format\n");
-    std::fprintf(stderr, "\t-h: prints this message\n");
-    std::fprintf(stderr, "\t-u: open ORB and use customization files\n");
+// Runs the companion in this process with the command line and the
+// environment this program was started with; returns only when it could
+// not, after saying so.
+int handToCompanion(char **argv, char **envp) {
+    std::string path = companionPath();
+    if (!path.empty()) execve(path.c_str(), argv, envp);
+    int error = errno;
+    std::fprintf(stderr, "vyenv: cannot run %s for -u: %s\n", path.empty() ? COMPANION : path.c_str(),
+                 std::strerror(error));
+    return -1;
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv, char **envp) {
 #ifdef SIGPIPE
     // A reader that went away is a write error like any other, reported
     // below, not a silent death by signal.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // The command line and the environment as they came, for the
+    // companion: the switches below take words out of argv, and composing
+    // the environment sets and clears process variables.
+    std::vector<char *> startArgs(argv, argv + argc + 1);
+    size_t envCount = 0;
+    while (envp[envCount] != nullptr) ++envCount;
+    std::vector<char *> startEnv(envp, envp + envCount + 1);
+
     ToolMessenger messenger;
     ExceptionHandler handler;
     ExceptionHandler::setInstance(&handler);
 
     applyEnvironmentArguments(argc, argv);
 
-    int csh = 0, exported = 0, useOrb = 0;
-    OptionScanner scanner;
-    for (int letter; (letter = scanner.next(argc, argv, "echu")) != -1;) {
-        switch (letter) {
-        case 'c': csh = 1; break;
-        case 'e': exported = 1; break;
-        case 'u': useOrb = 1; break;
-        default:
-            usage();
-            return 1;
-        }
-    }
-
-    if (useOrb) {
-        if (winsock.startup() == -1) {
-            std::fprintf(stderr, "Error initializing winsock\n");
-            handler.print();
-            return -1;
-        }
-        if (ORB_init(argc, argv) == -1) {
-            handler.print();
-            return -1;
-        }
-        // Only its effects count: the context's environment is the singleton
-        // now, and whatever failed on the way is a message in the handler,
-        // which keeps the list below from being printed.
-        ClientContext::instance();
-    }
-
-    Printer printer = csh ? (exported ? printCshExport : printCsh) : (exported ? printShExport : printSh);
+    ToolOptions options;
+    if (scanToolOptions(argc, argv, options) != 0) return 1;
+    // The command line is sound: the companion scans it again, finds the
+    // same, and goes on to the ORB.
+    if (options.useOrb) return handToCompanion(startArgs.data(), startEnv.data());
 
     DescriptorWriter out(1);
-    // A run that collected messages leaves the ORB as it is: the process
-    // ends at once.
-    if (printEnvironment(out, *VyUBEnvironment::instance(), printer) != 0) return -1;
-    if (useOrb) ORB_close();
-    // A shell evals whatever arrived: a cut list must not end as a success.
-    if (out.flush() != 0) {
-        std::fprintf(stderr, "vyenv: writing the output failed: %s; it is incomplete\n", std::strerror(out.error()));
-        return -1;
-    }
-    return 0;
+    if (printToolEnvironment(out, options.printer) != 0) return -1;
+    return finishToolOutput(out);
 }
