@@ -9,11 +9,8 @@
 // pieces declared here.
 
 #include "model/model.h"
+#include "orb/orbmsgs.h"
 #include "base/string.h"
-
-// ERROR 120011 "Empty handle for parameter '%'": an operation refuses an
-// empty handle before anything else, without a remote call.
-enum { VERSIONOPS_MSG_NIL_HANDLE = 120011 };
 
 // The comments of a freeze the client does on its own behalf: the text of
 // 112108 before a copy, select or deselect, of 112110 before a derive.
@@ -30,6 +27,8 @@ int currentStatus(Version_proxy &version);
 // take a frozen version for a working one. No remote call here.
 void forgetStatus(Version_proxy &version);
 
-// Raises the ERROR `number` (120011, or 120038 for a derive) with the
-// parameter name and answers -1 when the handle is empty; 0 otherwise.
-int refuseNilHandle(bool isNil, char const *parameter, int number = VERSIONOPS_MSG_NIL_HANDLE);
+// Raises the ERROR `number` (120011 "Empty handle for parameter '%'", or
+// 120038 for a derive) with the parameter name and answers -1 when the
+// handle is empty; 0 otherwise. An operation refuses an empty handle before
+// anything else, without a remote call.
+int refuseNilHandle(bool isNil, char const *parameter, int number = ORB_MSG_NIL_HANDLE);

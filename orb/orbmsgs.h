@@ -9,6 +9,7 @@ enum OrbMessageId {
     ORB_MSG_BUFFER_MEMORY = 120023,   // memory record could not grow
     ORB_MSG_PACKED_IMAGE = 120025,    // section missing or image not carried
     ORB_MSG_MARSHAL = 120035,         // bad data on the wire
+    ORB_MSG_NIL_HANDLE = 120011,      // parameter name: an operation's empty handle
     ORB_MSG_NIL_ARGUMENT = 120038,    // parameter name
     // class registry and references
     ORB_MSG_NO_PROXY = 120041,        // identifier text
