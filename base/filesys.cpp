@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/exchandler.h"
@@ -439,46 +440,45 @@ int readTextFile(PathName const &path, String &text) {
         return -1;
     }
     // Read as text, as the customization reader reads: a CR before a LF
-    // goes. A CR that ends a piece waits for the first byte of the next.
-    char piece[2048];
+    // goes, and a CR that ends a block waits for the first byte of the
+    // next. Every byte counts towards the bounds, a NUL too (a text holds
+    // none, so it is dropped): a device of NULs ends like any other.
+    std::string whole;
+    char block[4096];
     bool heldCr = false;
     long total = 0, line = 1, lineLength = 0;
-    while (std::fgets(piece, sizeof piece, file)) {
-        size_t n = std::strlen(piece);
-        total += static_cast<long>(n);
-        lineLength += static_cast<long>(n);
-        if (total > TEXT_FILE_LIMIT || lineLength > TEXT_LINE_LIMIT) {
-            std::fclose(file);
-            text = "";
-            ExceptionHandler *handler = ExceptionHandler::instance();
-            if (total > TEXT_FILE_LIMIT)
-                handler->raise(ERROR, GEN_MSG_FILE_TOO_LONG) << path.fullPath() << TEXT_FILE_LIMIT;
-            else
-                handler->raise(ERROR, GEN_MSG_LINE_TOO_LONG) << line << path.fullPath() << TEXT_LINE_LIMIT;
-            return -1;
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+        for (size_t i = 0; i < got; ++i) {
+            char c = block[i];
+            ++total;
+            ++lineLength;
+            if (total > TEXT_FILE_LIMIT || lineLength > TEXT_LINE_LIMIT) {
+                std::fclose(file);
+                ExceptionHandler *handler = ExceptionHandler::instance();
+                if (total > TEXT_FILE_LIMIT)
+                    handler->raise(ERROR, GEN_MSG_FILE_TOO_LONG) << path.fullPath() << TEXT_FILE_LIMIT;
+                else
+                    handler->raise(ERROR, GEN_MSG_LINE_TOO_LONG) << line << path.fullPath() << TEXT_LINE_LIMIT;
+                return -1;
+            }
+            if (heldCr && c != '\n') whole += '\r';
+            heldCr = c == '\r';
+            if (heldCr || c == '\0') continue;
+            if (c == '\n') {
+                ++line;
+                lineLength = 0;
+            }
+            whole += c;
         }
-        if (n > 0 && piece[n - 1] == '\n') {
-            ++line;
-            lineLength = 0;
-        }
-        if (heldCr && piece[0] != '\n') text += '\r';
-        heldCr = false;
-        if (n >= 2 && piece[n - 2] == '\r' && piece[n - 1] == '\n') {
-            piece[n - 2] = '\n';
-            piece[n - 1] = '\0';
-        } else if (n >= 1 && piece[n - 1] == '\r') {
-            piece[n - 1] = '\0';
-            heldCr = true;
-        }
-        text += piece;
     }
-    if (heldCr) text += '\r';
+    if (heldCr) whole += '\r';
     int result = 0;
     if (std::ferror(file)) {
         reported(FS_MSG_READ_FAILED, path.fullPath());
         result = -1;
     }
     std::fclose(file);
+    text = whole.c_str();
     return result;
 }
 
