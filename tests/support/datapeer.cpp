@@ -177,7 +177,7 @@ void DataPeer::sendFile(int c) {
     if (script_.cue == ENDLESS) {
         // Within the bound, so that a client that never stops fails its
         // test instead of hanging it.
-        std::string full(chunk, 'e');
+        std::string full(65535, 'e');
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
         while (std::chrono::steady_clock::now() < end && sendChunk(c, CODE_MORE, full.data(), full.size()) &&
                readAnswer(c, answer) && (answer >> 16) == 0)

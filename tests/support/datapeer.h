@@ -39,7 +39,7 @@ public:
         BREAK_MID_FILE,  // the first failAfter bytes, then a full chunk's header, half its data, close
         STALL,           // the first failAfter bytes, then silence until the client goes
         ENDLESS_EMPTY,   // the first failAfter bytes, then empty chunks of code 0 while answered
-        ENDLESS,         // full chunks of code 0 for as long as the client answers 0 (bounded)
+        ENDLESS,         // chunks of 65535 bytes of code 0 for as long as the client answers 0 (bounded)
         // Uploads (the server receives).
         RECEIVE,         // answers 0 to each chunk and 1 to the last
         NEVER_ACK_END,   // answers 0 to every chunk, the last ones too, while the client sends
