@@ -237,11 +237,8 @@ FILE *RemoteFile_proxy::openLocalForDownload() {
     // The receiving file was opened once, by its exclusive creation; its
     // name is never opened again, since another process may have put a
     // link there meanwhile.
-    if (state_->receiveFile() == nullptr) {
-        ExceptionHandler *handler = ExceptionHandler::instance();
-        handler->add(Message::systemError());
-        handler->raise(ERROR, GEN_MSG_NO_DOWNLOAD_FILE) << state_->path().fullPath();
-    }
+    if (state_->receiveFile() == nullptr)
+        ExceptionHandler::instance()->raise(ERROR, GEN_MSG_NO_DOWNLOAD_FILE) << state_->path().fullPath();
     return state_->receiveFile();
 }
 

@@ -109,8 +109,9 @@ public:
     // The hooks around the local file. The open hooks answer null when no
     // transfer runs; otherwise the upload's local file opened with the
     // state's mode, or the stream of the download's receiving file, which
-    // its exclusive creation opened; or null after the system error and
-    // ERROR 10201 (upload) or 10202 (download) with the path. closeLocal closes the file and answers the success flag, 0 when
+    // its exclusive creation opened (always written from empty, whatever
+    // the open mode); or null after ERROR 10201 (upload, after the system
+    // error) or 10202 (download) with the path. closeLocal closes the file and answers the success flag, 0 when
     // closing failed (the system error and ERROR 11021 with the path): a
     // download whose last bytes did not reach the disk has not arrived. A
     // derived proxy may answer 0 to fail a finished transfer.
