@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/custfile.h"
+#include "base/filebuffer.h"
 
 #include <memory>
 #include <sstream>

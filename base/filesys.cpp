@@ -3,14 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/exchandler.h"
 #include "base/filestat.h"
 #include "base/msgids.h"
 #include "base/tempname.h"
+#include "platform/fileio.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/scratch.h"
 
 namespace {
 
@@ -71,6 +74,122 @@ int finishRemoval(int result, int ignoreMissing, int ignoreErrors, int number, c
     return -1;
 }
 
+// Names tried for a new file before giving up: each one another process
+// took meanwhile is passed over.
+int const CREATE_ATTEMPTS = 100;
+
+// A new file under a fresh name with the prefix in the folder (the
+// system's temporary folder when null), created exclusively: its
+// descriptor, or -1 with errno and the last name tried in made.
+int createExclusive(Location const *folder, char const *prefix, PathName &made) {
+    for (int attempt = 0; attempt < CREATE_ATTEMPTS; ++attempt) {
+        made = folder ? tempPathName(*folder, prefix) : tempPathName(prefix);
+        int fd = win::_createExclusive(made.fullPath());
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    return -1;
+}
+
+// The new file of a failed writeInPlace goes, and what it reports stays
+// the failure's. It may have taken a read-only target's mode already,
+// which would keep it from being removed; the mode is changed through the
+// descriptor, never by a name that may have been swapped.
+void discard(int fd, PathName const &made) {
+    int saved = errno;
+    win::_fchmod(fd, 0600);
+    win::_unlink(made.fullPath());
+    win::_releaseScratchFile(made.fullPath());
+    errno = saved;
+}
+
+// A folder that refuses new files, as opposed to a name taken.
+bool cannotCreateIn(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// The file written beside the target takes its place.
+int putInPlace(int fd, PathName const &made, PathName const &target, int keepMode, int message) {
+    win::FileInfo info;
+    if (keepMode && win::_stat(target.fullPath(), &info) == 0 && win::_fchmod(fd, info.mode & 07777) != 0) {
+        reported(message, target.fullPath());
+        return -1;
+    }
+    if (!win::_isFileOf(fd, made.fullPath())) {
+        raised(GEN_MSG_NOT_OWN_FILE, made.fullPath(), target.fullPath());
+        return -1;
+    }
+    if (win::_replace(made.fullPath(), target.fullPath()) != 0) {
+        reported(message, target.fullPath());
+        return -1;
+    }
+    return 0;
+}
+
+// The file written in the temporary folder copied into the target, read
+// back through its own descriptor from the start.
+int copyInto(int fd, PathName const &made, PathName const &target, int message) {
+    char const *name = target.fullPath();
+    if (win::_lseek(fd, 0, 0) != 0) {
+        reported(FS_MSG_READ_FAILED, made.fullPath());
+        raised(message, name);
+        return -1;
+    }
+    int out = win::_open(name, win::FILE_WRITE | win::FILE_TRUNCATE);
+    if (out < 0) {
+        reported(message, name);
+        return -1;
+    }
+    int failed = 0;
+    static char buffer[65536];
+    for (;;) {
+        long got = win::_read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            reported(FS_MSG_READ_FAILED, made.fullPath());
+            failed = 1;
+        } else if (got > 0 && win::_write(out, buffer, static_cast<unsigned int>(got)) != got) {
+            reported(FS_MSG_WRITE_FAILED, name);
+            failed = 1;
+        }
+        if (got <= 0 || failed) break;
+    }
+    if (win::_close(out) != 0 && !failed) {
+        reported(FS_MSG_CLOSE_FAILED, name);
+        failed = 1;
+    }
+    if (failed) {
+        raised(message, name);
+        return -1;
+    }
+    return 0;
+}
+
+// Every byte of in to out, both closed afterwards; the names are those
+// the messages give. 11019, 11020, 11021 reported as they arise.
+int copyStreams(FILE *in, FILE *out, char const *source, char const *target) {
+    bool failed = false;
+    char buffer[4096];
+    for (;;) {
+        size_t got = std::fread(buffer, 1, sizeof buffer, in);
+        if (got == 0) {
+            if (std::ferror(in)) {
+                reported(FS_MSG_READ_FAILED, source);
+                failed = true;
+            }
+            break;
+        }
+        if (std::fwrite(buffer, 1, got, out) != got) {
+            reported(FS_MSG_WRITE_FAILED, target);
+            failed = true;
+            break;
+        }
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0 && !failed) {
+        reported(FS_MSG_CLOSE_FAILED, target);
+        failed = true;
+    }
+    return failed ? -1 : 0;
+}
+
 int makePath(Location const &dir) {
     Location parent = dir.parent();
     if (sameIgnoringCase(parent.text(), dir.text()) || isDrive(dir.text())) return 0;
@@ -105,17 +224,59 @@ int touchFile(PathName const &path) {
 }
 
 PathName makeTempFile() {
-    // Exclusive creation: a name taken between the existence test and the
-    // creation (or planted as a link) is passed over for the next one.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        PathName path = tempPathName(static_cast<char const *>(nullptr));
-        if (win::_createNew(path.fullPath()) == 0) return path;
-        if (errno != EEXIST || attempt == 99) {
-            reported(FS_MSG_NO_WRITE_OPEN, path.fullPath());
-            break;
-        }
+    PathName made;
+    int fd = createExclusive(nullptr, nullptr, made);
+    if (fd < 0) {
+        reported(FS_MSG_NO_WRITE_OPEN, made.fullPath());
+        return PathName();
     }
-    return PathName();
+    win::_holdScratchFile(made.fullPath());
+    win::_close(fd);
+    return made;
+}
+
+int writeInPlace(PathName const &target, char const *prefix, int keepMode, int message,
+                 std::function<int(FILE *, PathName const &)> const &write) {
+    PathName made;
+    Location const folder = target.directory();
+    int beside = 1;
+    int fd = createExclusive(&folder, prefix, made);
+    if (fd < 0 && cannotCreateIn(errno) && win::_access(target.fullPath(), 2) == 0) {
+        beside = 0;
+        fd = createExclusive(nullptr, prefix, made);
+    }
+    if (fd < 0) {
+        reported(message, made.fullPath());
+        return -1;
+    }
+    win::_holdScratchFile(made.fullPath());
+    int answer = -1;
+    int second = win::_dup(fd);
+    FILE *stream = second >= 0 ? win::_fdopen(second, "wb") : nullptr;
+    if (!stream) {
+        reported(message, made.fullPath());
+        if (second >= 0) win::_close(second);
+    } else if (write(stream, made) == 0) {
+        answer = beside ? putInPlace(fd, made, target, keepMode, message) : copyInto(fd, made, target, message);
+    }
+    if (answer != 0 || !beside)
+        discard(fd, made);
+    else
+        win::_releaseScratchFile(made.fullPath());
+    win::_close(fd);
+    return answer;
+}
+
+int copyFileInPlace(PathName const &from, PathName const &to, int keepMode) {
+    return writeInPlace(to, "copy", keepMode, FS_MSG_NO_WRITE_OPEN, [&](FILE *out, PathName const &made) {
+        FILE *in = win::fopen(from.fullPath(), "rb");
+        if (!in) {
+            reported(FS_MSG_NO_READ_OPEN, from.fullPath());
+            std::fclose(out);
+            return -1;
+        }
+        return copyStreams(in, out, from.fullPath(), made.fullPath());
+    });
 }
 
 int makeDirectory(Location const &dir) {
@@ -192,29 +353,7 @@ int copyFile(PathName const &from, PathName const &to) {
         raised(FS_MSG_NO_COPY, source, target);
         return -1;
     }
-    bool failed = false;
-    char buffer[4096];
-    for (;;) {
-        size_t got = std::fread(buffer, 1, sizeof buffer, in);
-        if (got == 0) {
-            if (std::ferror(in)) {
-                reported(FS_MSG_READ_FAILED, source);
-                failed = true;
-            }
-            break;
-        }
-        if (std::fwrite(buffer, 1, got, out) != got) {
-            reported(FS_MSG_WRITE_FAILED, target);
-            failed = true;
-            break;
-        }
-    }
-    std::fclose(in);
-    if (std::fclose(out) != 0 && !failed) {
-        reported(FS_MSG_CLOSE_FAILED, target);
-        failed = true;
-    }
-    if (failed) {
+    if (copyStreams(in, out, source, target) != 0) {
         raised(FS_MSG_NO_COPY, source, target);
         return -1;
     }
@@ -244,7 +383,9 @@ int moveDirectory(Location const &from, Location const &to) {
 int removeFile(PathName const &path, int ignoreMissing, int ignoreErrors, int force) {
     char const *text = path.fullPath();
     if (force && !prepareForce(path, text, ignoreErrors)) return -1;
-    return finishRemoval(win::_unlink(text), ignoreMissing, ignoreErrors, FS_MSG_NO_REMOVE, text);
+    int removed = win::_unlink(text);
+    if (removed == 0) win::_releaseScratchFile(text);
+    return finishRemoval(removed, ignoreMissing, ignoreErrors, FS_MSG_NO_REMOVE, text);
 }
 
 int removeDirectory(Location const &dir, int ignoreMissing, int ignoreErrors, int force) {
@@ -299,29 +440,45 @@ int readTextFile(PathName const &path, String &text) {
         return -1;
     }
     // Read as text, as the customization reader reads: a CR before a LF
-    // goes. A CR that ends a piece waits for the first byte of the next.
-    char piece[2048];
+    // goes, and a CR that ends a block waits for the first byte of the
+    // next. Every byte counts towards the bounds, a NUL too (a text holds
+    // none, so it is dropped): a device of NULs ends like any other.
+    std::string whole;
+    char block[4096];
     bool heldCr = false;
-    while (std::fgets(piece, sizeof piece, file)) {
-        size_t n = std::strlen(piece);
-        if (heldCr && piece[0] != '\n') text += '\r';
-        heldCr = false;
-        if (n >= 2 && piece[n - 2] == '\r' && piece[n - 1] == '\n') {
-            piece[n - 2] = '\n';
-            piece[n - 1] = '\0';
-        } else if (n >= 1 && piece[n - 1] == '\r') {
-            piece[n - 1] = '\0';
-            heldCr = true;
+    long total = 0, line = 1, lineLength = 0;
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+        for (size_t i = 0; i < got; ++i) {
+            char c = block[i];
+            ++total;
+            ++lineLength;
+            if (total > TEXT_FILE_LIMIT || lineLength > TEXT_LINE_LIMIT) {
+                std::fclose(file);
+                ExceptionHandler *handler = ExceptionHandler::instance();
+                if (total > TEXT_FILE_LIMIT)
+                    handler->raise(ERROR, GEN_MSG_FILE_TOO_LONG) << path.fullPath() << TEXT_FILE_LIMIT;
+                else
+                    handler->raise(ERROR, GEN_MSG_LINE_TOO_LONG) << line << path.fullPath() << TEXT_LINE_LIMIT;
+                return -1;
+            }
+            if (heldCr && c != '\n') whole += '\r';
+            heldCr = c == '\r';
+            if (heldCr || c == '\0') continue;
+            if (c == '\n') {
+                ++line;
+                lineLength = 0;
+            }
+            whole += c;
         }
-        text += piece;
     }
-    if (heldCr) text += '\r';
+    if (heldCr) whole += '\r';
     int result = 0;
     if (std::ferror(file)) {
         reported(FS_MSG_READ_FAILED, path.fullPath());
         result = -1;
     }
     std::fclose(file);
+    text = whole.c_str();
     return result;
 }
 

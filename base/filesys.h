@@ -4,6 +4,9 @@
 #include "base/pathname.h"
 #include "base/string.h"
 
+#include <cstdio>
+#include <functional>
+
 // The file-system operations of the foundation library. Each answers 0 on
 // success and -1 on failure unless said otherwise. A failure is "reported"
 // (the last system error, then the numbered ERROR message with its paths)
@@ -19,8 +22,40 @@ int createFile(PathName const &path);
 int touchFile(PathName const &path);
 // A new empty file under a fresh temporary name in the system's temporary
 // folder, created exclusively (no name another process planted is
-// followed); its path, or an empty PathName (11018 reported).
+// followed); its path, or an empty PathName (11018 reported). It is held
+// for removal should SIGINT, SIGTERM or SIGHUP end the process
+// (platform/scratch.h) until removeFile removes it.
 PathName makeTempFile();
+
+// A file written beside its target and then put in its place, so that a
+// failure half-way leaves the target as it was. The new file is created
+// exclusively next to the target (a fresh name with the prefix, at most 5
+// characters; a name that exists in any form, a planted link included, is
+// passed over), and is written only through the descriptor of that
+// creation: `write` gets the stream over it (binary) and the file's path,
+// writes, closes the stream, and answers 0 when every byte went and the
+// close succeeded, else -1 with its reasons reported. Then, with keepMode,
+// the file takes the permission bits of the existing target (else it
+// keeps what a plain create gives under the umask) and replaces the
+// target in one step (a link as a link). A file no longer the one written
+// (another process swapped the name) is not put in place: ERROR 10203.
+//
+// A target whose folder cannot be written but which can itself be
+// written is written in place the way the original system wrote every
+// download: the file is made in the temporary folder and, once complete,
+// copied into the target, which keeps its own mode and links; a copy that
+// fails there leaves the target cut.
+//
+// 0, or -1 with the target as it was (but for that copy) and the new file
+// removed. A creation, mode or replacement that fails reports the system
+// error and `message` with the path concerned; the copy reports 11019 or
+// 11020, 11021, then `message`. Till it is gone or in place the new file
+// is held for removal on a terminating signal.
+int writeInPlace(PathName const &target, char const *prefix, int keepMode, int message,
+                 std::function<int(FILE *, PathName const &)> const &write);
+// The source copied in place of the target through writeInPlace (prefix
+// "copy", 11018 as its message); 11017, 11019 and 11020 as they arise.
+int copyFileInPlace(PathName const &from, PathName const &to, int keepMode);
 
 // One directory; 11022 reported.
 int makeDirectory(Location const &dir);
@@ -56,7 +91,8 @@ int moveDirectory(Location const &from, Location const &to);
 // Removal with three flags: a missing path is no failure with
 // ignoreMissing; no failure is reported with ignoreErrors; force makes the
 // path writable first (a symbolic link is never changed: its target may lie
-// anywhere). 11027 (file) and 11024 (directory) reported.
+// anywhere). 11027 (file) and 11024 (directory) reported. A file held for
+// removal on a signal is held no longer once removed.
 int removeFile(PathName const &path, int ignoreMissing = 0, int ignoreErrors = 0, int force = 0);
 int removeDirectory(Location const &dir, int ignoreMissing = 0, int ignoreErrors = 0, int force = 0);
 // The directory with everything below it. A symbolic link inside is removed
@@ -72,6 +108,13 @@ int removeTree(Location const &dir, int ignoreMissing = 0, int ignoreErrors = 0,
 // Empties text and appends the whole file, read as text: a CR before a LF
 // is dropped, as the customization reader drops it. 11017 reported on
 // open; 11019 reported on a read error, with the text read so far kept.
+// A file is held in memory whole, so its size and its lines are bounded
+// far above any real text file's (a device or a hostile file is not
+// read to the end): past TEXT_FILE_LIMIT bytes ERROR 10205 (path, limit),
+// past TEXT_LINE_LIMIT in one line ERROR 10206 (line, path, limit); the
+// text is then empty. Reading from a pipe is allowed.
+long const TEXT_FILE_LIMIT = 16L << 20;
+long const TEXT_LINE_LIMIT = 1L << 20;
 int readTextFile(PathName const &path, String &text);
 // Writes the text, emptying the file first. 11018 reported on open; on a
 // failed write the system error and 11020; on a failed close the system

@@ -11,6 +11,10 @@ enum GeneralMessageId {
     GEN_MSG_VARIABLE_NOT_SET = 10100, // variable name
     GEN_MSG_NO_UPLOAD_FILE = 10201,   // path: a remote file's local file for an upload
     GEN_MSG_NO_DOWNLOAD_FILE = 10202, // path: the same for a download, or the file receiving it
+    GEN_MSG_NOT_OWN_FILE = 10203,     // new file, target: swapped by another process before taking the place
+    GEN_MSG_DOWNLOAD_TOO_LONG = 10204, // local path, limit: the server's file is longer than the caller's bound
+    GEN_MSG_FILE_TOO_LONG = 10205,    // path, limit: a text file read whole
+    GEN_MSG_LINE_TOO_LONG = 10206,    // line, path, limit
 };
 
 // Module 11: foundation library.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/checkedalloc.h"
 #include "base/range.h"
 
 #include <cstdint>
@@ -10,14 +11,6 @@
 
 class String;
 class SubString;
-
-// Character storage for strings. Both yield memory or do not return: when
-// none is to be had, outOfMemory() runs (FATAL 10000 and ERROR 11001 on the
-// current ExceptionHandler), the process's new-handler gets one chance to
-// free some, and when the retry still fails the pending messages are
-// printed and the process aborts. Callers never see a null result.
-void *checkedMalloc(unsigned int size);
-void *checkedRealloc(void *memory, unsigned int size);
 
 // Raises 10000 and 11001; when a new-handler is installed, calls it once
 // and returns, else prints the pending messages and aborts.

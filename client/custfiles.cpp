@@ -40,8 +40,13 @@ std::unique_ptr<Vy_PathName> installationFile(String const &location, String con
     return path;
 }
 
+// Customization files are read into memory whole: a server's file may be
+// no longer than the text reader takes (base/filesys.h), far above any
+// real one, so that an endless one neither fills the disk nor the memory.
+long const CUSTOM_FILE_LIMIT = TEXT_FILE_LIMIT;
+
 int download(CustomFileVersion const &version, String const &name, String const &type, PathName const &target) {
-    if (version->downLoad(target, 0, "w") == -1) {
+    if (version->downLoad(target, 0, "w", CUSTOM_FILE_LIMIT) == -1) {
         ExceptionHandler::instance()->raise(ERROR, CC_MSG_CANNOT_READ_CUSTOM) << name << type;
         return -1;
     }

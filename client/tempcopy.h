@@ -9,15 +9,17 @@
 #include "base/pathname.h"
 
 // 0 when `to` now holds `from`'s contents; -1, with the system's message
-// added, when it could not, `to` left as it was and the temporary file
-// removed. With `keepMode` the copy takes the existing target's
-// permission bits before it replaces it.
+// and the file system's numbered ones (copyFileInPlace, base/filesys.h),
+// when it could not, `to` left as it was and the temporary file removed.
+// With `keepMode` the copy takes the existing target's permission bits
+// before it replaces it.
 int copyInPlace(PathName const &from, PathName const &to, bool keepMode);
 
 // Runs `use` on a new temporary file, created exclusively so that no name
 // planted in the temporary folder is followed, and removes the file
-// afterwards whatever happened (also after a download that failed half-way):
-// `use`'s answer, or -1 when no file could be made.
+// afterwards whatever happened (also after a download that failed half-way,
+// and on SIGINT, SIGTERM or SIGHUP meanwhile): `use`'s answer, or -1 when
+// no file could be made.
 template <class Use>
 int withTempFile(Use use) {
     PathName const temp = makeTempFile();

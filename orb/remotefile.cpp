@@ -12,9 +12,9 @@
 #include "ipc/clocktime.h"
 #include "ipc/sock.h"
 #include "base/exchandler.h"
+#include "base/filesys.h"
 #include "base/message.h"
 #include "base/msgids.h"
-#include "base/tempname.h"
 #include "platform/files.h"
 #include "platform/winerr.h"
 #include "platform/winsock.h"
@@ -33,9 +33,6 @@ ORB_MethodEntry const remoteFileMethods[] = {
 ORB_ClassDescriptor const remoteFileClass = {"RemoteFile", "RemoteFile", 3, remoteFileMethods};
 
 const int UPLOAD = 1;  // a file request's direction; 0 downloads
-// Names tried for the receiving file before giving up: each one taken
-// meanwhile by another process is passed over.
-const int TEMP_ATTEMPTS = 100;
 
 // The open mode with a "b": the local file never has its line ends
 // translated.
@@ -173,56 +170,6 @@ private:
     std::string host_;
 };
 
-// A fresh empty file next to the target, created exclusively: a name that
-// exists in any form, a link planted there included, is passed over. 0
-// with its path, or -1 after the system error and ERROR 10202 with the name.
-int makeReceiveFile(PathName const &target, PathName &made) {
-    for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
-        made = tempPathName(target.directory(), "ftp");
-        if (win::_createNew(made.fullPath()) == 0)
-            return 0;
-        if (errno != EEXIST || attempt == TEMP_ATTEMPTS - 1) {
-            ExceptionHandler *handler = ExceptionHandler::instance();
-            handler->add(Message::systemError());
-            handler->raise(ERROR, GEN_MSG_NO_DOWNLOAD_FILE) << made.fullPath();
-            break;
-        }
-    }
-    return -1;
-}
-
-// The received file in the target's place: the target's permission bits
-// when it existed (the new file has what a plain create gives under the
-// umask otherwise), then one replacing rename. 0, or -1 after the system
-// error and ERROR 10202 with the target's path; the target is then as it
-// was.
-int putInPlace(PathName const &received, PathName const &target) {
-    win::FileInfo info;
-    if (win::_stat(target.fullPath(), &info) == 0 && win::_chmod(received.fullPath(), info.mode & 07777) != 0) {
-        ExceptionHandler *handler = ExceptionHandler::instance();
-        handler->add(Message::systemError());
-        handler->raise(ERROR, GEN_MSG_NO_DOWNLOAD_FILE) << target.fullPath();
-        return -1;
-    }
-    if (win::_replace(received.fullPath(), target.fullPath()) != 0) {
-        ExceptionHandler *handler = ExceptionHandler::instance();
-        handler->add(Message::systemError());
-        handler->raise(ERROR, GEN_MSG_NO_DOWNLOAD_FILE) << target.fullPath();
-        return -1;
-    }
-    return 0;
-}
-
-// Removing our own receiving file must not change what the failure before
-// it reports. It may have taken a read-only target's mode already, which
-// would keep it from being removed.
-void discard(PathName const &received) {
-    int saved = errno;
-    win::_chmod(received.fullPath(), 0600);
-    win::_unlink(received.fullPath());
-    errno = saved;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -285,7 +232,14 @@ FILE *RemoteFile_proxy::openLocalForUpload() {
 }
 
 FILE *RemoteFile_proxy::openLocalForDownload() {
-    return state_ != nullptr ? openLocal(state_->receivePath(), GEN_MSG_NO_DOWNLOAD_FILE) : nullptr;
+    if (state_ == nullptr)
+        return nullptr;
+    // The receiving file was opened once, by its exclusive creation; its
+    // name is never opened again, since another process may have put a
+    // link there meanwhile.
+    if (state_->receiveFile() == nullptr)
+        ExceptionHandler::instance()->raise(ERROR, GEN_MSG_NO_DOWNLOAD_FILE) << state_->path().fullPath();
+    return state_->receiveFile();
 }
 
 int RemoteFile_proxy::closeLocal(FILE *file, int success) {
@@ -302,6 +256,10 @@ int RemoteFile_proxy::closeLocal(FILE *file, int success) {
 }
 
 int RemoteFile_proxy::downLoad(PathName const &path, FileTransferMode mode, openType type) {
+    return downLoad(path, mode, type, NO_LIMIT);
+}
+
+int RemoteFile_proxy::downLoad(PathName const &path, FileTransferMode mode, openType type, long limit) {
     state_.reset(new AbstractFtpState(path, type));
     // A target that may not be written is refused before anything moves,
     // as opening it for writing would be.
@@ -312,53 +270,58 @@ int RemoteFile_proxy::downLoad(PathName const &path, FileTransferMode mode, open
         state_.reset();
         return -1;
     }
-    PathName received;
-    if (makeReceiveFile(path, received) != 0) {
-        state_.reset();
-        return -1;
-    }
-    state_->setReceivePath(received);
-    FILE *file = openLocalForDownload();
-    if (file == nullptr) {
-        discard(received);
-        state_.reset();
-        return -1;
-    }
-
-    int success = 0;
-    CarriedFileRequest request(identity(), FileRequest::DOWNLOAD, mode);
-    if (request.ask() == 0) {
-        DataConnection data(identity());
-        if (data.open(request) == 0) {
-            std::unique_ptr<RFFilter> filter(RFFilter::create(mode, file, &data.socket()));
-            if (filter != nullptr) {
-                filter->setTimeout(data.limit());
-                data.progressed();
-                long written = std::ftell(file);
-                int state = RFFilter::GO_ON;
-                while (state == RFFilter::GO_ON) {
-                    filter->receive();
-                    state = filter->sendHeader(0);
-                    // Empty chunks move nothing: a server that sends only
-                    // those is given up after the time-out.
-                    long now = std::ftell(file);
-                    if (now != written) {
-                        written = now;
-                        data.progressed();
-                    } else if (state == RFFilter::GO_ON && data.stalled()) {
-                        break;
-                    }
-                }
-                success = state == RFFilter::LAST;
-            }
+    int answer = writeInPlace(path, "ftp", 1, GEN_MSG_NO_DOWNLOAD_FILE, [&](FILE *received, PathName const &made) {
+        state_->setReceiving(made, received);
+        FILE *file = openLocalForDownload();
+        if (file == nullptr) {
+            std::fclose(received);
+            return -1;
         }
-    }
-
-    int answer = closeLocal(file, success) != 0 && putInPlace(received, path) == 0 ? 0 : -1;
-    if (answer != 0)
-        discard(received);
+        int success = receive(file, mode, limit);
+        int arrived = closeLocal(file, success);
+        if (file != received)
+            std::fclose(received);  // a hook's file of its own: ours must not stay open
+        return arrived != 0 ? 0 : -1;
+    });
     state_.reset();
     return answer;
+}
+
+int RemoteFile_proxy::receive(FILE *file, FileTransferMode mode, long limit) {
+    CarriedFileRequest request(identity(), FileRequest::DOWNLOAD, mode);
+    if (request.ask() != 0)
+        return 0;
+    DataConnection data(identity());
+    if (data.open(request) != 0)
+        return 0;
+    std::unique_ptr<RFFilter> filter(RFFilter::create(mode, file, &data.socket()));
+    if (filter == nullptr)
+        return 0;
+    filter->setTimeout(data.limit());
+    data.progressed();
+    long written = std::ftell(file);
+    int state = RFFilter::GO_ON;
+    while (state == RFFilter::GO_ON) {
+        filter->receive();
+        long now = std::ftell(file);
+        // A server that never stops would fill the disk: past the caller's
+        // bound the transfer ends unanswered, the connection closed.
+        if (limit >= 0 && now > limit) {
+            ExceptionHandler::instance()->raise(ERROR, GEN_MSG_DOWNLOAD_TOO_LONG) << state_->path().fullPath()
+                                                                                  << limit;
+            return 0;
+        }
+        state = filter->sendHeader(0);
+        // Empty chunks move nothing: a server that sends only those is
+        // given up after the time-out.
+        if (now != written) {
+            written = now;
+            data.progressed();
+        } else if (state == RFFilter::GO_ON && data.stalled()) {
+            break;
+        }
+    }
+    return state == RFFilter::LAST ? 1 : 0;
 }
 
 int RemoteFile_proxy::upLoad(PathName const &path, FileTransferMode mode, openType type) {

@@ -52,15 +52,19 @@ public:
 // (a file request the server refuses: ERROR 120051, as one that did not
 // complete; a mode without a filter fails without a word of its own).
 // A failed download leaves the local file as it was: the bytes go to a
-// fresh file next to it, which takes its place only once it is complete
-// and closed. A server that stalls, feeds empty chunks or never
+// fresh file next to it (writeInPlace, base/filesys.h), written only
+// through the descriptor of its exclusive creation, which takes its place
+// only once it is complete and closed. A local file that can be written in
+// a folder that cannot is written the original way instead: received in
+// the temporary folder, then copied into it. A server that stalls, feeds empty chunks or never
 // acknowledges an upload's end is given up after the time-out of the
 // object's implementation (60 s without one); a data address on another
 // host than the server that answered is refused unconnected.
 class RemoteFile_proxy : public virtual RTTI, public virtual RefCounted, public virtual ORB_proxy {
 public:
     // The transfer under way: the local path and its open mode, and for a
-    // download the file that receives the bytes.
+    // download the file that receives the bytes and its stream (not owned:
+    // the download closes it).
     class AbstractFtpState {
     public:
         AbstractFtpState(PathName const &path, openType type);
@@ -68,10 +72,12 @@ public:
 
         PathName const &path() const { return path_; }
         String const &mode() const { return mode_; }
-        // Empty for an upload and until the download made it.
+        // Empty (null) for an upload and until the download made it.
         PathName const &receivePath() const { return receive_; }
-        void setReceivePath(PathName const &path) {
+        FILE *receiveFile() const { return receiveFile_; }
+        void setReceiving(PathName const &path, FILE *file) {
             receive_ = path;
+            receiveFile_ = file;
             receiving_ = 1;
         }
         // The file the hooks open: the receiving one of a download, the
@@ -82,6 +88,7 @@ public:
         PathName path_;
         String mode_;
         PathName receive_;
+        FILE *receiveFile_ = nullptr;
         int receiving_ = 0;
     };
 
@@ -100,10 +107,11 @@ public:
     int _fetch() override;
 
     // The hooks around the local file. The open hooks answer null when no
-    // transfer runs; otherwise the file opened with the state's mode (an
-    // upload's local file; a download's receiving file), or null after the
-    // system error and ERROR 10201 (upload) or 10202 (download) with the
-    // path. closeLocal closes the file and answers the success flag, 0 when
+    // transfer runs; otherwise the upload's local file opened with the
+    // state's mode, or the stream of the download's receiving file, which
+    // its exclusive creation opened (always written from empty, whatever
+    // the open mode); or null after ERROR 10201 (upload, after the system
+    // error) or 10202 (download) with the path. closeLocal closes the file and answers the success flag, 0 when
     // closing failed (the system error and ERROR 11021 with the path): a
     // download whose last bytes did not reach the disk has not arrived. A
     // derived proxy may answer 0 to fail a finished transfer.
@@ -112,6 +120,12 @@ public:
     virtual int closeLocal(FILE *file, int success);
 
     int downLoad(PathName const &path, FileTransferMode mode, openType type);
+    // The same, for contents that are held in memory afterwards: a server
+    // file longer than `limit` bytes ends the transfer there, ERROR 10204
+    // with the local path and the limit; the local file stays as it was.
+    // NO_LIMIT (the form above) bounds a download only by the disk.
+    static const long NO_LIMIT = -1;
+    int downLoad(PathName const &path, FileTransferMode mode, openType type, long limit);
     int upLoad(PathName const &path, FileTransferMode mode, openType type);
 
 protected:
@@ -120,6 +134,9 @@ protected:
 
 private:
     FILE *openLocal(PathName const &path, int message);
+    // Asks for the file and moves its bytes into the file: 1 when all
+    // arrived, 0 after the messages of what failed.
+    int receive(FILE *file, FileTransferMode mode, long limit);
 
     std::unique_ptr<AbstractFtpState> state_;  // owned; only while a transfer runs
 };

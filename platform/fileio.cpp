@@ -85,4 +85,22 @@ int _close(int fd) {
     return 0;
 }
 
+int _dup(int fd) {
+    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return fail(errno);
+    return copy;
+}
+
+FILE *_fdopen(int fd, char const *mode) {
+    if (!mode) {
+        fail(EINVAL);
+        return nullptr;
+    }
+    FILE *file = fdopen(fd, mode);
+    if (!file)
+        fail(errno);
+    return file;
+}
+
 }  // namespace win

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // The runtime library's descriptor calls (_open, _read, _write, _lseek,
 // _close) over Linux, for readers and writers that do their own buffering.
@@ -35,5 +36,13 @@ long _write(int fd, void const *buffer, unsigned int size);
 int64_t _lseek(int fd, int64_t offset, int origin);
 
 int _close(int fd);
+
+// A second descriptor on the same open file (its offset shared), not
+// inherited by child processes; -1 with errno.
+int _dup(int fd);
+// The runtime's stream over the descriptor, which it then owns (fclose
+// closes it); null with errno. The mode is fopen's, but nothing is
+// created or emptied: the file is the one already open.
+FILE *_fdopen(int fd, char const *mode);
 
 }  // namespace win

@@ -190,6 +190,28 @@ int _createNew(char const *path) {
     return 0;
 }
 
+int _createExclusive(char const *path) {
+    if (!path) return fail(EINVAL);
+    int fd = open(platform::nativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return failFromErrno();
+    return fd;
+}
+
+int _fchmod(int fd, int mode) {
+    if (fchmod(fd, static_cast<mode_t>(mode) & 07777) != 0) return failFromErrno();
+    return 0;
+}
+
+int _isFileOf(int fd, char const *path) {
+    struct stat open, named;
+    if (!path) return 0;
+    int saved = errno;
+    int same = fstat(fd, &open) == 0 && lstat(platform::nativePath(path).c_str(), &named) == 0 &&
+               open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    errno = saved;
+    return same;
+}
+
 struct Directory {
     DIR *dir;
 };

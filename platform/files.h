@@ -63,6 +63,17 @@ FILE *fopen(char const *path, char const *mode);
 // did not exist. A name that exists in any form, a symbolic link planted
 // there included, gives -1 with EEXIST; nothing is followed.
 int _createNew(char const *path);
+// The same creation, answering the descriptor (read and write, not
+// inherited by child processes) for the caller to write through and close
+// (platform/fileio.h): a file made for the process is opened this once,
+// never again by its name, which another process may have swapped for a
+// link meanwhile. -1 with errno.
+int _createExclusive(char const *path);
+// The permission bits of the open file; 0 or -1 with errno.
+int _fchmod(int fd, int mode);
+// 1 when the path itself (a link not followed) is the open file, 0 when
+// it is another or missing. Sets no error.
+int _isFileOf(int fd, char const *path);
 
 // Directory listing, as the runtime's opendir/readdir/closedir. The last
 // component is never followed when it is a symbolic link (open fails with

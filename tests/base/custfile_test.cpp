@@ -1,5 +1,6 @@
 #include "base/custfile.h"
 
+#include "base/filebuffer.h"
 #include "base/msgids.h"
 #include "base/pathname.h"
 #include "base/string.h"

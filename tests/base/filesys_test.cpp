@@ -2,18 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <pwd.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "base/filestat.h"
 #include "base/msgids.h"
+#include "base/msgmodule.h"
 #include "base/string.h"
 #include "platform/files.h"
+#include "platform/path.h"
+#include "platform/procenv.h"
 #include "tests/support/scratchdir.h"
 #include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
@@ -176,6 +186,9 @@ TEST_F(FileSysTest, MakeDirectoryPathCreatesMissingParents) {
 TEST_F(FileSysTest, MakeDirectoryPathUnderAFolderThatCannotBeWritten) {
     ASSERT_EQ(0, makeDirectory(dir("ro")));
     ASSERT_EQ(0, changeMode(dir("ro"), 0555));
+    // The texts are read before the privileges go: the checkout may sit in
+    // a folder the unprivileged user cannot read, such as root's home.
+    ASSERT_EQ(0, MessageModule::find(FS_MSG_NO_MKDIR / 1000)->status());
     EXPECT_EXIT(runUnprivileged([&] {
                     int result = makeDirectoryPath(dir("ro\\new\\deeper"));
                     std::vector<int> expected{EACCES, FS_MSG_PARENT_READ_ONLY, FS_MSG_NO_MKDIR};
@@ -381,4 +394,169 @@ TEST_F(FileSysTest, ListDirectory) {
     EXPECT_EQ((std::vector<int>{FS_MSG_NO_DIR_READ}), numbers());
     EXPECT_EQ(3u, names.count());
     names.destroyAll();
+}
+
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(std::string const &folder) {
+    std::vector<std::string> found;
+    if (DIR *d = ::opendir(folder.c_str())) {
+        while (dirent *e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") found.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+// The target changes only when the writer finished; the new file takes
+// the target's mode when asked, and nothing else stays in the folder.
+TEST_F(FileSysTest, WriteInPlaceReplacesTheTargetOnlyWhenTheWriterFinished) {
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct {
+        char const *name;
+        bool existed;
+        int keepMode;
+        int writerAnswer;
+    } const cases[] = {
+        {"finished, mode kept", true, 1, 0},     {"finished, mode of a new file", true, 0, 0},
+        {"finished, no target before", false, 1, 0}, {"writer failed", true, 1, -1},
+        {"writer failed, no target before", false, 1, -1},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        handler().clear();
+        ::unlink(scratch_.path("target").c_str());
+        if (c.existed) {
+            scratch_.write("target", "old");
+            ASSERT_EQ(0, ::chmod(scratch_.path("target").c_str(), 0751));
+        }
+        std::string madeName;
+        int result = writeInPlace(file("target"), "w", c.keepMode, FS_MSG_NO_WRITE_OPEN,
+                                  [&](FILE *out, PathName const &made) {
+                                      madeName = made.fullPath();
+                                      std::fputs("new", out);
+                                      std::fclose(out);
+                                      return c.writerAnswer;
+                                  });
+        EXPECT_EQ(c.writerAnswer, result);
+        EXPECT_EQ(std::vector<int>(), numbers());
+        EXPECT_NE(std::string::npos, madeName.find(scratch_.sys("w")));  // beside the target
+        bool replaced = c.writerAnswer == 0;
+        EXPECT_EQ(replaced || c.existed, scratch_.exists("target"));
+        if (replaced || c.existed) {
+            EXPECT_EQ(replaced ? "new" : "old", scratch_.read("target"));
+        }
+        if (replaced) {
+            EXPECT_EQ(c.existed && c.keepMode ? 0751 : int(0666 & ~mask), modeOf("target"));
+        }
+        EXPECT_EQ((replaced || c.existed ? std::vector<std::string>{"target"} : std::vector<std::string>()),
+                  namesIn(scratch_.native()));
+    }
+}
+
+// What cannot be made, or cannot take the place, is said with the caller's
+// message after the system error; the target stays.
+TEST_F(FileSysTest, WriteInPlaceFailures) {
+    int called = 0;
+    auto writer = [&](FILE *out, PathName const &) {
+        ++called;
+        std::fclose(out);
+        return 0;
+    };
+    EXPECT_EQ(-1, writeInPlace(file("no\\such\\f"), "w", 1, FS_MSG_NO_COPY, writer));
+    EXPECT_EQ((std::vector<int>{ENOENT, FS_MSG_NO_COPY}), numbers());
+    EXPECT_EQ(0, called);
+    handler().clear();
+    ASSERT_EQ(0, makeDirectory(dir("adir")));
+    EXPECT_EQ(-1, writeInPlace(file("adir"), "w", 1, FS_MSG_NO_COPY, writer));  // a folder is not replaced
+    EXPECT_EQ((std::vector<int>{EISDIR, FS_MSG_NO_COPY}), numbers());
+    EXPECT_EQ(1, called);
+    EXPECT_EQ(std::vector<std::string>{"adir"}, namesIn(scratch_.native()));
+}
+
+// A copy in place of the target; a source that cannot be read leaves the
+// target as it was.
+TEST_F(FileSysTest, CopyFileInPlace) {
+    scratch_.write("src", "the source");
+    scratch_.write("target", "old");
+    EXPECT_EQ(0, copyFileInPlace(file("src"), file("target"), 1));
+    EXPECT_EQ("the source", scratch_.read("target"));
+    EXPECT_EQ(-1, copyFileInPlace(file("none"), file("target"), 1));
+    EXPECT_EQ((std::vector<int>{ENOENT, FS_MSG_NO_READ_OPEN}), numbers());
+    EXPECT_EQ("the source", scratch_.read("target"));
+    EXPECT_EQ((std::vector<std::string>{"src", "target"}), namesIn(scratch_.native()));
+}
+
+// A text file is held in memory whole: a file or a line past its bound is
+// refused with its own message and an empty text, whether a file, a device
+// that never ends or a pipe; the bounds themselves are read.
+TEST_F(FileSysTest, ReadTextFileIsBounded) {
+    std::string line(TEXT_LINE_LIMIT - 1, 'l');
+    line += '\n';
+    std::string manyLines;
+    while (manyLines.size() <= size_t(TEXT_FILE_LIMIT)) manyLines += line;
+    std::string atLimit = manyLines.substr(0, size_t(TEXT_FILE_LIMIT));
+    struct {
+        char const *name;
+        std::string contents;  // written to the scratch folder, unless a device is named
+        char const *device;
+        int result;
+        std::vector<int> numbers;
+    } const cases[] = {
+        {"a line at the bound", line, nullptr, 0, {}},
+        {"a line past the bound", "a\n" + std::string(TEXT_LINE_LIMIT, 'x') + "\n", nullptr, -1,
+         {GEN_MSG_LINE_TOO_LONG}},
+        {"a file at the bound", atLimit, nullptr, 0, {}},
+        {"a file past the bound", manyLines, nullptr, -1, {GEN_MSG_FILE_TOO_LONG}},
+        {"a device without lines", "", "/dev/zero", -1, {GEN_MSG_LINE_TOO_LONG}},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        handler().clear();
+        PathName path = c.device ? PathName(c.device) : file("text");
+        if (!c.device) scratch_.write("text", c.contents);
+        String text("before");
+        EXPECT_EQ(c.result, readTextFile(path, text));
+        EXPECT_EQ(c.numbers, numbers());
+        EXPECT_EQ(c.result == 0 ? c.contents.size() : 0u, size_t(text.length()));
+    }
+}
+
+// A pipe is read as a file is.
+TEST_F(FileSysTest, ReadTextFileFromAPipe) {
+    std::string fifo = scratch_.path("fifo");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::thread writer([&] {
+        if (FILE *f = std::fopen(fifo.c_str(), "w")) {
+            std::fputs("Vy_a=1\nVy_b=2\n", f);
+            std::fclose(f);
+        }
+    });
+    String text;
+    EXPECT_EQ(0, readTextFile(file("fifo"), text));
+    writer.join();
+    EXPECT_STREQ("Vy_a=1\nVy_b=2\n", text);
+}
+
+// A temporary file goes when a terminating signal ends the process.
+TEST_F(FileSysTest, TemporaryFilesGoOnATerminatingSignal) {
+    char saved[4096] = "";
+    win::DWORD had = win::GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    ASSERT_LT(had, sizeof saved);
+    ASSERT_TRUE(win::SetEnvironmentVariableA("TMP", scratch_.native().c_str()));
+    EXPECT_EXIT(
+        {
+            PathName made = makeTempFile();
+            if (!scratch_.exists(made.fileName().chars())) _exit(1);
+            std::raise(SIGTERM);
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    win::SetEnvironmentVariableA("TMP", had > 0 ? saved : nullptr);
+    EXPECT_EQ(std::vector<std::string>(), namesIn(scratch_.native()));
 }

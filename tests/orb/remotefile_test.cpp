@@ -7,13 +7,16 @@
 #include "orb/object.h"
 #include "orb/orbmsgs.h"
 #include "orb/registry.h"
+#include "base/filesys.h"
 #include "base/msgids.h"
-#include "tests/support/envguard.h"
-#include "tests/support/wire.h"
+#include "environ/environ.h"
 #include "tests/support/datapeer.h"
+#include "tests/support/envguard.h"
 #include "tests/support/handler.h"
 #include "tests/support/orbpeer.h"
 #include "tests/support/scratchdir.h"
+#include "tests/support/unprivileged.h"
+#include "tests/support/wire.h"
 #include "tests/support/xdrbytes.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <csignal>
 
 #include <cstring>
 #include <memory>
@@ -518,5 +525,200 @@ TEST_F(RemoteFileTest, UploadsEndInTheTimeOut) {
         EXPECT_EQ(c.expected, numbers());
         ASSERT_TRUE(data.waitDone());
         EXPECT_FALSE(data.chunks().empty());
+    }
+}
+
+namespace {
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> namesIn(std::string const &folder) {
+    std::vector<std::string> found;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (dirent *e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..")
+                found.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return found;
+}
+
+// The system's temporary folder for one test: TMP, the first the system
+// looks at, set and put back.
+class TempFolder {
+public:
+    explicit TempFolder(std::string const &folder) {
+        if (char const *old = Environ::get("TMP"))
+            saved_ = old, had_ = true;
+        Environ::set("TMP", folder.c_str());
+    }
+    ~TempFolder() {
+        if (had_)
+            Environ::set("TMP", saved_.c_str());
+        else
+            Environ::unset("TMP");
+    }
+    TempFolder(TempFolder const &) = delete;
+    TempFolder &operator=(TempFolder const &) = delete;
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
+
+}  // namespace
+
+// A server that sends more than the caller's bound, or never stops: the
+// transfer ends just past the bound, with the target as it was and the
+// receiving file gone; a file of exactly the bound's size arrives.
+TEST_F(RemoteFileTest, DownloadStopsPastItsBound) {
+    long const limit = 200000;
+    struct {
+        char const *name;
+        DataPeer::Cue cue;
+        size_t size;
+        int result;
+        std::vector<int> expected;
+    } const cases[] = {
+        {"exactly the bound", DataPeer::SEND, size_t(limit), 0, {}},
+        {"one byte more", DataPeer::SEND, size_t(limit) + 1, -1, {GEN_MSG_DOWNLOAD_TOO_LONG}},
+        {"endless", DataPeer::ENDLESS, 0, -1, {GEN_MSG_DOWNLOAD_TOO_LONG}},
+    };
+    RemoteFile remote(fileId(11));
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        handler().clear();
+        scratch_.write("target", "the old contents");
+        DataPeer::Script script;
+        script.cue = c.cue;
+        script.file = pattern(c.size);
+        script.chunkSize = 65535;
+        DataPeer data("127.0.0.2", script);
+        ASSERT_TRUE(data.ok());
+        answerFileRequests(data.acceptance());
+        EXPECT_EQ(c.result, remote->downLoad(target(), 0, "w", limit));
+        EXPECT_EQ(c.expected, numbers());
+        EXPECT_TRUE(scratch_.read("target") == (c.result == 0 ? script.file : std::string("the old contents")));
+        EXPECT_EQ(std::vector<std::string>(), strays());
+        EXPECT_TRUE(data.waitDone());
+    }
+}
+
+// Another user who can write the folder swaps the receiving file, once it
+// exists, for a link to one of the user's files or for a file of his own.
+// The bytes still go only to the file the download created, and the name,
+// no longer that file, does not take the target's place.
+TEST_F(RemoteFileTest, SwappedReceivingFileIsNeitherWrittenNorPutInPlace) {
+    RemoteFile remote(fileId(12));
+    for (bool asLink : {true, false}) {
+        SCOPED_TRACE(asLink ? "a link to the user's file" : "a file of the other user's");
+        handler().clear();
+        scratch_.write("target", "the old contents");
+        std::string victim = scratch_.write("victim", "the user's own file");
+        DataPeer::Script script;
+        script.file = pattern(3000);
+        std::string swapped;
+        script.afterFirstAnswer = [&] {
+            for (std::string const &name : strays())
+                if (name.compare(0, 3, "ftp") == 0)
+                    swapped = name;
+            std::string at = scratch_.path(swapped);
+            ::unlink(at.c_str());
+            if (asLink) {
+                EXPECT_EQ(0, ::symlink(victim.c_str(), at.c_str()));
+            } else {
+                scratch_.write(swapped, "planted");
+            }
+        };
+        DataPeer data("127.0.0.2", script);
+        ASSERT_TRUE(data.ok());
+        answerFileRequests(data.acceptance());
+        EXPECT_EQ(-1, remote->downLoad(target(), 0, "w"));
+        EXPECT_EQ(std::vector<int>{GEN_MSG_NOT_OWN_FILE}, numbers());
+        EXPECT_FALSE(swapped.empty());
+        EXPECT_EQ("the user's own file", scratch_.read("victim"));
+        EXPECT_EQ("the old contents", scratch_.read("target"));
+        ::unlink(victim.c_str());
+        EXPECT_EQ(std::vector<std::string>(), strays());
+    }
+}
+
+// A target the user may write in a folder he may not: the bytes arrive in
+// the temporary folder and are then copied into the target, which keeps
+// its mode; nothing is left in either folder.
+TEST_F(RemoteFileTest, WritableTargetInAFolderThatCannotBeWritten) {
+    std::string folder = scratch_.write("ro/target", "the old contents");
+    folder = folder.substr(0, folder.rfind('/'));
+    ASSERT_EQ(0, ::chmod((folder + "/target").c_str(), 0666));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
+    std::string temp = scratch_.path("tmp");
+    ASSERT_EQ(0, ::mkdir(temp.c_str(), 0777));
+    ASSERT_EQ(0, ::chmod(temp.c_str(), 0777));
+    TempFolder tmp(temp);
+    DataPeer::Script script;
+    script.file = pattern(70000);
+    DataPeer data("127.0.0.2", script);
+    ASSERT_TRUE(data.ok());
+    answerFileRequests(data.acceptance());
+    RemoteFile remote(fileId(13));
+    PathName inReadOnly(scratch_.sys("ro/target").c_str());
+    EXPECT_EXIT(runUnprivileged([&] {
+                    int result = remote->downLoad(inReadOnly, 0, "w");
+                    if (result != 0)
+                        return "download failed: " + std::to_string(numbers().empty() ? 0 : numbers().back());
+                    if (scratch_.read("ro/target") != script.file)
+                        return std::string("the target does not hold the file");
+                    if (namesIn(folder) != std::vector<std::string>{"target"} || !namesIn(temp).empty())
+                        return std::string("a temporary file stayed");
+                    struct stat st;
+                    if (::stat((folder + "/target").c_str(), &st) != 0 || (st.st_mode & 07777) != 0666)
+                        return std::string("the target's mode changed");
+                    return std::string();
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// SIGINT, SIGTERM or SIGHUP while a download runs: the process ends by the
+// signal, as it would have, and leaves neither the temporary file the
+// download goes to nor the file receiving the bytes.
+TEST_F(RemoteFileTest, SignalsDuringADownloadLeaveNoTemporaryFile) {
+    std::string temp = scratch_.path("tmp");
+    ASSERT_EQ(0, ::mkdir(temp.c_str(), 0777));
+    TempFolder tmp(temp);
+    RemoteFile remote(fileId(14));
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::atomic<pid_t> child{0};
+        std::vector<std::string> during;
+        DataPeer::Script script;
+        script.cue = DataPeer::STALL;  // the download then waits for the rest
+        script.file = pattern(3000);
+        script.failAfter = 1024;
+        script.afterFirstAnswer = [&] {
+            while (child.load() == 0) {
+            }
+            during = namesIn(temp);
+            ::kill(child.load(), signal);
+        };
+        DataPeer data("127.0.0.2", script);
+        ASSERT_TRUE(data.ok());
+        answerFileRequests(data.acceptance());
+        std::fflush(nullptr);
+        pid_t pid = ::fork();
+        ASSERT_NE(-1, pid);
+        if (pid == 0) {
+            PathName file = makeTempFile();
+            int result = file.fileName().length() == 0 ? -1 : remote->downLoad(file, 0, "w");
+            ::_exit(result == 0 ? 0 : 1);
+        }
+        child = pid;
+        int status = 0;
+        ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(signal, WTERMSIG(status));
+        EXPECT_EQ(2u, during.size());  // the download's file and the one receiving the bytes
+        EXPECT_EQ(std::vector<std::string>(), namesIn(temp));
+        EXPECT_TRUE(data.waitDone());
     }
 }

@@ -71,6 +71,29 @@ TEST_F(FilesTest, CreateNewRefusesAnyExistingName) {
     EXPECT_NE(0, access((dir_ + "/target").c_str(), F_OK));
 }
 
+// The descriptor of an exclusive create is the file written: a name
+// swapped afterwards no longer answers for it.
+TEST_F(FilesTest, CreateExclusiveAnswersTheFileToWriteThrough) {
+    ASSERT_EQ(0, symlink((dir_ + "/target").c_str(), (dir_ + "/planted").c_str()));
+    EXPECT_EQ(-1, win::_createExclusive(sys("planted").c_str()));
+    EXPECT_EQ(EEXIST, errno);
+    EXPECT_NE(0, access((dir_ + "/target").c_str(), F_OK));
+
+    int fd = win::_createExclusive(sys("made").c_str());
+    ASSERT_LE(0, fd);
+    EXPECT_EQ(-1, win::_createExclusive(sys("made").c_str()));
+    EXPECT_EQ(1, win::_isFileOf(fd, sys("made").c_str()));
+    EXPECT_EQ(0, win::_fchmod(fd, 0640));
+    struct stat st;
+    ASSERT_EQ(0, stat((dir_ + "/made").c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(0, unlink((dir_ + "/made").c_str()));
+    EXPECT_EQ(0, win::_isFileOf(fd, sys("made").c_str()));
+    ASSERT_EQ(0, symlink((dir_ + "/other").c_str(), (dir_ + "/made").c_str()));
+    EXPECT_EQ(0, win::_isFileOf(fd, sys("made").c_str()));  // a link is not followed to judge
+    close(fd);
+}
+
 TEST_F(FilesTest, StatAndListing) {
     write("f1");
     ASSERT_EQ(0, win::_mkdir(sys("sub").c_str()));

@@ -168,6 +168,22 @@ void DataPeer::sendFile(int c) {
     size_t before = script_.cue == SEND ? file.size() : std::min(script_.failAfter, file.size());
     size_t at = 0;
     uint32_t answer = 0;
+    bool first = true;
+    auto answered = [&] {
+        if (first && script_.afterFirstAnswer)
+            script_.afterFirstAnswer();
+        first = false;
+    };
+    if (script_.cue == ENDLESS) {
+        // Within the bound, so that a client that never stops fails its
+        // test instead of hanging it.
+        std::string full(65535, 'e');
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (std::chrono::steady_clock::now() < end && sendChunk(c, CODE_MORE, full.data(), full.size()) &&
+               readAnswer(c, answer) && (answer >> 16) == 0)
+            answered();
+        return;
+    }
     for (;;) {
         size_t n = std::min(chunk, before - at);
         bool last = script_.cue == SEND && !script_.lastEmpty && at + n == file.size();
@@ -177,7 +193,10 @@ void DataPeer::sendFile(int c) {
             return;
         at += n;
         // The client's answer to every chunk, the last one's too.
-        if (!readAnswer(c, answer) || (answer >> 16) != 0 || last)
+        if (!readAnswer(c, answer))
+            return;
+        answered();
+        if ((answer >> 16) != 0 || last)
             return;
     }
     switch (script_.cue) {

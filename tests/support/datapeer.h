@@ -20,6 +20,7 @@
 #include "tests/support/xdrbytes.h"
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -38,6 +39,7 @@ public:
         BREAK_MID_FILE,  // the first failAfter bytes, then a full chunk's header, half its data, close
         STALL,           // the first failAfter bytes, then silence until the client goes
         ENDLESS_EMPTY,   // the first failAfter bytes, then empty chunks of code 0 while answered
+        ENDLESS,         // chunks of 65535 bytes of code 0 for as long as the client answers 0 (bounded)
         // Uploads (the server receives).
         RECEIVE,         // answers 0 to each chunk and 1 to the last
         NEVER_ACK_END,   // answers 0 to every chunk, the last ones too, while the client sends
@@ -51,6 +53,10 @@ public:
         size_t chunkSize = 512; // downloads: data bytes per chunk, at most 65535
         bool lastEmpty = false; // SEND: every data chunk has code 0, an empty code-1 chunk ends
         size_t failAfter = 0;   // downloads: bytes sent before the fault
+        // Downloads: run on the server's thread once the client has answered
+        // the first chunk, so that a test acts while the transfer is under
+        // way (the client has made its files) at a point it knows.
+        std::function<void()> afterFirstAnswer;
     };
 
     // One chunk as it came, and the answer headers the client sent.

@@ -236,6 +236,13 @@ TEST_F(VyenvUTest, FailedStartsPrintTheirMessagesAndNoVariable) {
              return std::vector<std::string>{"Vy_levelpath_ids=" + r.idPath(3)};
          },
          255, {115022, 120035}, nullptr},
+        {"a download that never ends", "ACME",
+         [](RepositoryServer &r) {
+             r.setFile(RepositoryServer::CONFIG_VERSION, "Vy_x=1\n");
+             r.failDownloads(peer::DataPeer::ENDLESS, 0);
+             return std::vector<std::string>{"Vy_levelpath_ids=" + r.idPath(3)};
+         },
+         255, {115022, 10204}, nullptr},
         {"a corporate name no shell takes", "AC-ME", ids(1), 0, {}, "Vy_levelpath='/AC-ME';",
          "vyenv: Vy_corproles__ac-me: not printed, not a shell variable name\n"},
         {"a corporate name that makes no variable", "AC=ME", ids(1), 255, {115001, 115023}, nullptr},
