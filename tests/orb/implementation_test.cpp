@@ -1,6 +1,8 @@
 #include "orb/implementation.h"
 
 #include "orb/addrdesc.h"
+#include "orb/brokerid.h"
+#include "orb/impldef.h"
 #include "orb/orbmsgs.h"
 #include "base/exchandler.h"
 #include "base/message.h"
