@@ -12,15 +12,20 @@ namespace {
 
 char const *const policyNames[] = {"shared", "unshared", "permethod", "external", "broker"};
 
+// The administration that finds implementations; without one nothing is
+// found, which is said as for an implementation nobody knows (120032).
+ORB_admin *administration() {
+    ORB_admin *admin = ORB_admin::current();
+    if (admin == nullptr)
+        ExceptionHandler::instance()->raise(ERROR, ORB_MSG_UNKNOWN_IMPLEMENTATION);
+    return admin;
+}
+
 // The implementation of the id as the administration finds or makes it;
 // null (with 120032) when there is none.
 Implementation *implementationOf(implemId_t id) {
-    ORB_admin *admin = ORB_admin::current();
-    if (admin == nullptr) {
-        ExceptionHandler::instance()->raise(ERROR, ORB_MSG_UNKNOWN_IMPLEMENTATION);
-        return nullptr;
-    }
-    return admin->implementation(id);
+    ORB_admin *admin = administration();
+    return admin != nullptr ? admin->implementation(id) : nullptr;
 }
 
 // What the implementation of the id answers, or the failure value when
@@ -110,7 +115,7 @@ std::unique_ptr<ImplementationDef> ImplementationDef::find(implemId_t id, String
 
 std::unique_ptr<ImplementationDef> ImplementationDef::find(String const &name, unsigned short version,
                                                            String const &protocol) {
-    ORB_admin *admin = ORB_admin::current();
+    ORB_admin *admin = administration();
     Implementation *imp = admin != nullptr ? admin->implementationByName(name) : nullptr;
     if (imp == nullptr)
         return nullptr;

@@ -47,8 +47,9 @@ public:
     // implementation that refuses it gives null.
     static std::unique_ptr<ImplementationDef> find(implemId_t id, String const &protocol = defaultProtocol);
     // The implementation of the server name (checked against the broker);
-    // null when none, or when the version is not 0 and is not the one of
-    // its id.
+    // null when none (ERROR 120032, as by id, also when there is no
+    // administration), or when the version is not 0 and is not the one of
+    // its id (no message).
     static std::unique_ptr<ImplementationDef> find(String const &name, unsigned short version,
                                                    String const &protocol = defaultProtocol);
     // The id (implementation << 16) | version.

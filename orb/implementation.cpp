@@ -286,25 +286,29 @@ ServerConnection *ObjectImplementation::connection(OBID const &target, methId_t 
     if (it == associations_.end())
         associations_.push_back({target, nullptr});
     String objectHost;
+    bool located = true;
     // The name server's own objects are not looked up with the name server:
     // an unshared name server would ask itself for ever.
     if (target.compare(ORB_nameServerIdentity()) != 0) {
         ImplementationSupport *support = ImplementationSupport::instance();
-        if (support == nullptr || support->getObjectHost(target, objectHost) < 0)
-            return nullptr;
+        located = support != nullptr && support->getObjectHost(target, objectHost) >= 0;
     }
-    ServerConnection *made = connect(target, method, objectHost);
+    ServerConnection *made = located ? connect(target, method, objectHost) : nullptr;
     // The questions above are requests of their own and may have changed
-    // the list: look again.
+    // the list, or connected this very object: look again. A connection a
+    // nested request made is the answer, whatever these questions gave.
     it = find();
-    if (it == associations_.end()) {
-        associations_.push_back({target, made});
-    } else if (it->connection == nullptr) {
-        it->connection = made;
-    } else if (made != nullptr && made != it->connection) {
-        ImplementationSupport::instance()->destroyConnection(made);
+    if (it != associations_.end() && it->connection != nullptr) {
+        if (made != nullptr)
+            ImplementationSupport::instance()->destroyConnection(made);
         return it->connection;
     }
+    if (!located)
+        return nullptr;
+    if (it == associations_.end())
+        associations_.push_back({target, made});
+    else
+        it->connection = made;
     return made;
 }
 

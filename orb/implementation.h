@@ -182,7 +182,9 @@ private:
 };
 
 // Unshared servers: one connection per object, on the host the name server
-// gives for it.
+// gives for it. The name server's and broker's questions are requests of
+// their own: when one of them connects the same object meanwhile, that
+// connection is the answer, even where the outer question failed.
 class ObjectImplementation : public RemoteImp {
 public:
     explicit ObjectImplementation(ImpDescriptor const &descriptor);
