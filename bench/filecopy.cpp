@@ -30,7 +30,7 @@
 #include "bench/benchfiles.h"
 #include "bench/benchorb.h"
 #include "orb/admin.h"
-#include "orb/implementation.h"
+#include "orb/impvalues.h"
 #include "orb/obid.h"
 #include "orb/remotefile.h"
 #include "base/exchandler.h"

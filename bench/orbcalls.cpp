@@ -34,7 +34,7 @@
 #include "orb/admin.h"
 #include "orb/args.h"
 #include "orb/classdesc.h"
-#include "orb/implementation.h"
+#include "orb/impvalues.h"
 #include "orb/obid.h"
 #include "orb/request.h"
 #include "base/exchandler.h"

@@ -8,7 +8,10 @@
 // identities and, in a second series, by names; each run's requests are
 // counted by kind (broker, image fetches, method calls, name service, file
 // downloads). The runs are interleaved with runs of plain vyenv (no -u) of
-// the same installation, and the medians are compared.
+// the same installation, and the medians are compared. Both series run
+// against two kinds of server: one that writes a reply and its message list
+// in one write, and one that writes them apart with Nagle's algorithm on,
+// where a client that delays its acknowledgement waits for each list.
 //
 // A benchmark, not a test: it prints figures and judges nothing.
 
@@ -75,12 +78,14 @@ std::map<std::string, size_t> kinds(std::vector<peer::OrbRequest> const &all, si
     return count;
 }
 
-void series(char const *what, bool byNames, int rounds) {
+// The median time of vyenv -u over that of plain vyenv.
+double series(char const *what, bool byNames, bool apart, int rounds) {
     RepositoryServer repo;
     if (!repo.ok()) {
         std::fprintf(stderr, "cannot start the repository test server\n");
         std::exit(1);
     }
+    repo.writeApart(apart);
     for (int level = 2; level <= 5; ++level) {
         std::string file;
         for (int i = 0; i < 20; ++i) file += "Vy_level" + std::to_string(level) + "_" + std::to_string(i) + "=value\n";
@@ -120,6 +125,7 @@ void series(char const *what, bool byNames, int rounds) {
     double mu = median(withU), mp = median(without);
     std::printf("%s: vyenv -u %.2f ms, vyenv %.2f ms (median of %d): %.1f times as long\n", what, mu * 1e3,
                 mp * 1e3, rounds, mu / mp);
+    return mu / mp;
 }
 
 }  // namespace
@@ -138,7 +144,17 @@ int main(int argc, char **argv) {
     setup.use();
     setenv("TEMP", setup.dir.c_str(), 1);
     setenv("Vy_orb_timeout", "5000", 1);
-    series("by identities", false, rounds);
-    series("by names", true, rounds);
+    struct {
+        char const *what;
+        bool byNames;
+        bool apart;
+        double ratio;
+    } runs[] = {{"one write, by identities", false, false, 0},
+                {"one write, by names", true, false, 0},
+                {"reply and list apart, by identities", false, true, 0},
+                {"reply and list apart, by names", true, true, 0}};
+    for (auto &r : runs) r.ratio = series(r.what, r.byNames, r.apart, rounds);
+    std::printf("\nvyenv -u over five levels / plain vyenv:\n");
+    for (auto const &r : runs) std::printf("  %-38s %6.1f\n", r.what, r.ratio);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "orb/addrbook.h"
 #include "orb/addrdesc.h"
+#include "orb/brokerid.h"
 #include "orb/adminreq.h"
 #include "orb/args.h"
 #include "orb/classdesc.h"

@@ -1,19 +1,16 @@
 #include "orb/implementation.h"
 
 #include "orb/addrdesc.h"
-#include "orb/admin.h"
+#include "orb/brokerid.h"
 #include "orb/orbmsgs.h"
 #include "orb/proxy.h"
-#include "orb/stream.h"
 #include "base/exchandler.h"
 #include "base/message.h"
 #include "base/msgids.h"
-#include "environ/host.h"
 #include "environ/ubenv.h"
 #include "environ/varnames.h"
 #include "environ/vyvar.h"
 #include "ipc/addr.h"
-#include "platform/winsock.h"
 
 #include <algorithm>
 #include <cassert>
@@ -23,10 +20,6 @@
 #include <cstring>
 
 namespace {
-
-char const BROKER_NAME[] = "qv_broker";
-
-char const *const policyNames[] = {"shared", "unshared", "permethod", "external", "broker"};
 
 // A broker's answer is outside input. One of another family or too short
 // has no socket address at all; port 0 reaches nobody, and the any-address
@@ -46,15 +39,6 @@ VyEnvironment *environment() {
     return VyUBEnvironment::instance();
 }
 
-// A fixed identity text of this system: it always parses.
-OBID parseWellKnown(char const *text) {
-    OBID id;
-    int rc = id.fromString(String(text));
-    assert(rc == 0);
-    (void)rc;
-    return id;
-}
-
 void recordNumber(char const *variable, String const &context, long long value) {
     char text[32];
     std::snprintf(text, sizeof text, "%lld", value);
@@ -62,226 +46,6 @@ void recordNumber(char const *variable, String const &context, long long value) 
 }
 
 }  // namespace
-
-namespace {
-
-// The implementation of the id as the administration finds or makes it;
-// null (with 120032) when there is none.
-Implementation *implementationOf(implemId_t id) {
-    ORB_admin *admin = ORB_admin::current();
-    if (admin == nullptr) {
-        ExceptionHandler::instance()->raise(ERROR, ORB_MSG_UNKNOWN_IMPLEMENTATION);
-        return nullptr;
-    }
-    return admin->implementation(id);
-}
-
-}  // namespace
-
-String const ImplementationDef::defaultProtocol("default");
-
-namespace {
-
-// What the implementation of the id answers, or the failure value when
-// there is none.
-template <class Result, class Ask>
-Result askImplementation(implemId_t id, Result failure, Ask ask) {
-    Implementation *imp = implementationOf(id);
-    return imp != nullptr ? ask(*imp) : failure;
-}
-
-}  // namespace
-
-String ImplementationDef::name() const {
-    return askImplementation(id_, String(), [](Implementation &i) { return i.name(); });
-}
-
-String ImplementationDef::host() const {
-    return askImplementation(id_, String(), [](Implementation &i) { return i.host(); });
-}
-
-String ImplementationDef::protocol() const {
-    return askImplementation(id_, String(), [](Implementation &i) { return i.protocol(); });
-}
-
-int ImplementationDef::linger() const {
-    return askImplementation(id_, -1, [](Implementation &i) { return i.linger(); });
-}
-
-int ImplementationDef::report() const {
-    return askImplementation(id_, -1, [](Implementation &i) { return i.report(); });
-}
-
-int ImplementationDef::maxInstances() const {
-    return askImplementation(id_, -1, [](Implementation &i) { return i.maxInstances(); });
-}
-
-int ImplementationDef::maxClients() const {
-    return askImplementation(id_, -1, [](Implementation &i) { return i.maxClients(); });
-}
-
-int ImplementationDef::setHost(String const &host) {
-    return askImplementation(id_, -1, [&host](Implementation &i) { return i.setHost(host); });
-}
-
-int ImplementationDef::setProtocol(String const &protocol) {
-    return askImplementation(id_, -1, [&protocol](Implementation &i) { return i.setProtocol(protocol); });
-}
-
-int ImplementationDef::setLinger(int linger) {
-    return askImplementation(id_, -1, [linger](Implementation &i) {
-        i.setLinger(linger);
-        return 0;
-    });
-}
-
-int ImplementationDef::setReport(int report) {
-    return askImplementation(id_, -1, [report](Implementation &i) {
-        i.setReport(report);
-        return 0;
-    });
-}
-
-int ImplementationDef::setMaxInstances(int maxInstances) {
-    return askImplementation(id_, -1, [maxInstances](Implementation &i) {
-        i.setMaxInstances(maxInstances);
-        return 0;
-    });
-}
-
-int ImplementationDef::setMaxClients(int maxClients) {
-    return askImplementation(id_, -1, [maxClients](Implementation &i) {
-        i.setMaxClients(maxClients);
-        return 0;
-    });
-}
-
-std::unique_ptr<ImplementationDef> ImplementationDef::find(implemId_t id, String const &protocol) {
-    Implementation *imp = implementationOf(id);
-    if (imp == nullptr)
-        return nullptr;
-    if (&protocol != &defaultProtocol && imp->setProtocol(protocol) != 0)
-        return nullptr;
-    return std::unique_ptr<ImplementationDef>(new ImplementationDef(id));
-}
-
-std::unique_ptr<ImplementationDef> ImplementationDef::find(String const &name, unsigned short version,
-                                                           String const &protocol) {
-    ORB_admin *admin = ORB_admin::current();
-    Implementation *imp = admin != nullptr ? admin->implementationByName(name) : nullptr;
-    if (imp == nullptr)
-        return nullptr;
-    if (version != 0 && version != (imp->id() & 0xffffu))
-        return nullptr;
-    return find(imp->id(), protocol);
-}
-
-std::unique_ptr<ImplementationDef> ImplementationDef::find(unsigned short implementation, unsigned short version,
-                                                           String const &protocol) {
-    return find((static_cast<implemId_t>(implementation) << 16) | version, protocol);
-}
-
-int ImplementationDef::policyName(int policy, String &name) {
-    if (policy < 0 || policy >= int(sizeof policyNames / sizeof policyNames[0])) {
-        name = "<bad policy>";
-        return -1;
-    }
-    name = policyNames[policy];
-    return 0;
-}
-
-int ImplementationDef::policyFromName(String const &name, int &policy) {
-    for (int i = 0; i < int(sizeof policyNames / sizeof policyNames[0]); ++i)
-        if (sameText(name, String(policyNames[i]))) {
-            policy = i;
-            return 0;
-        }
-    return -1;
-}
-
-ORB_ostream &operator<<(ORB_ostream &out, ImpDescriptor const &d) {
-    if (!out.writable())
-        return out;
-    out << static_cast<unsigned long>(d.id) << d.name << d.host << d.protocol
-        << static_cast<unsigned short>(d.policy) << static_cast<long>(d.linger)
-        << static_cast<long>(d.report) << static_cast<int>(d.maxInstances)
-        << static_cast<int>(d.maxClients) << static_cast<unsigned short>(d.flags);
-    return out;
-}
-
-ORB_istream &operator>>(ORB_istream &in, ImpDescriptor &d) {
-    if (!in.readable())
-        return in;
-    // Each field through a local of its wire type, taken only when read.
-    unsigned long id = 0;
-    unsigned short policy = 0, flags = 0;
-    long linger = 0, report = 0;
-    int maxInstances = 0, maxClients = 0;
-    if ((in >> id).good())
-        d.id = static_cast<implemId_t>(id);
-    in >> d.name >> d.host >> d.protocol;
-    if ((in >> policy).good())
-        d.policy = policy;
-    if ((in >> linger).good())
-        d.linger = static_cast<int32_t>(linger);
-    if ((in >> report).good())
-        d.report = static_cast<int32_t>(report);
-    if ((in >> maxInstances).good())
-        d.maxInstances = maxInstances;
-    if ((in >> maxClients).good())
-        d.maxClients = maxClients;
-    if ((in >> flags).good())
-        d.flags = flags;
-    return in;
-}
-
-OBID const &ORB_brokerIdentity() {
-    static OBID const broker = parseWellKnown("Broker:UVyGGcC6BrV8AAAAAAAEAAQAAAAAA");
-    return broker;
-}
-
-OBID const &ORB_nameServerIdentity() {
-    static OBID const nameServer = parseWellKnown("NameServer:UwAnILC.pcrIAAAAAAAIAAQAAAAAA");
-    return nameServer;
-}
-
-ImpDescriptor ORB_brokerDescriptor() {
-    ImpDescriptor d;
-    d.id = ORB_brokerIdentity().implem();
-    d.name = BROKER_NAME;
-    d.host = "localhost";
-    d.protocol = "udp";
-    d.policy = POLICY_BROKER;
-    d.linger = 1;
-    d.report = -1;
-    d.maxInstances = 0;
-    d.maxClients = 0;
-    d.flags = 0;
-    return d;
-}
-
-int ORB_brokerPort(String const &host, String const &protocol) {
-    ExceptionHandler *handler = ExceptionHandler::instance();
-    if (VyVar *var = environment()->get(String(Vy_brokerport), host)) {
-        char const *text = var->value;
-        char *end = nullptr;
-        int savedErrno = errno;
-        errno = 0;
-        long port = std::strtol(text, &end, 10);
-        bool bad = end == text || errno == ERANGE || port < 1 || port > 65535;
-        errno = savedErrno;
-        if (bad) {
-            handler->raise(ERROR, ORB_MSG_NO_PORT) << BROKER_NAME << host;
-            return -1;
-        }
-        return int(port);
-    }
-    if (win::servent *service = win::getservbyname(BROKER_NAME, protocol))
-        return (win::ntohs)(static_cast<win::u_short>(service->s_port));
-    Vy_Host self;
-    handler->raise(FATAL, ORB_MSG_NO_PORT) << BROKER_NAME << (self.name() != nullptr ? self.name() : "");
-    return -1;
-}
 
 ImplementationSupport::~ImplementationSupport() = default;
 
@@ -413,7 +177,7 @@ ServerConnection *RemoteImp::connect(OBID const &target, methId_t method, String
     if (target.compare(ORB_brokerIdentity()) == 0) {
         int port = ORB_brokerPort(where, proto);
         if (port < 0 || brokerAddress.set(static_cast<unsigned short>(port), where) == -1) {
-            handler->raise(ERROR, ORB_MSG_NO_PORT) << BROKER_NAME << where;
+            handler->raise(ERROR, ORB_MSG_NO_PORT) << ORB_BROKER_NAME << where;
             return nullptr;
         }
     } else {
@@ -522,25 +286,29 @@ ServerConnection *ObjectImplementation::connection(OBID const &target, methId_t 
     if (it == associations_.end())
         associations_.push_back({target, nullptr});
     String objectHost;
+    bool located = true;
     // The name server's own objects are not looked up with the name server:
     // an unshared name server would ask itself for ever.
     if (target.compare(ORB_nameServerIdentity()) != 0) {
         ImplementationSupport *support = ImplementationSupport::instance();
-        if (support == nullptr || support->getObjectHost(target, objectHost) < 0)
-            return nullptr;
+        located = support != nullptr && support->getObjectHost(target, objectHost) >= 0;
     }
-    ServerConnection *made = connect(target, method, objectHost);
+    ServerConnection *made = located ? connect(target, method, objectHost) : nullptr;
     // The questions above are requests of their own and may have changed
-    // the list: look again.
+    // the list, or connected this very object: look again. A connection a
+    // nested request made is the answer, whatever these questions gave.
     it = find();
-    if (it == associations_.end()) {
-        associations_.push_back({target, made});
-    } else if (it->connection == nullptr) {
-        it->connection = made;
-    } else if (made != nullptr && made != it->connection) {
-        ImplementationSupport::instance()->destroyConnection(made);
+    if (it != associations_.end() && it->connection != nullptr) {
+        if (made != nullptr)
+            ImplementationSupport::instance()->destroyConnection(made);
         return it->connection;
     }
+    if (!located)
+        return nullptr;
+    if (it == associations_.end())
+        associations_.push_back({target, made});
+    else
+        it->connection = made;
     return made;
 }
 
@@ -623,57 +391,4 @@ std::unique_ptr<Implementation> ORB_makeImplementation(ImpDescriptor const &desc
     default:
         return nullptr;
     }
-}
-
-// ---- ServerStatistics
-
-ServerStatistics::ServerStatistics()
-    : implemId(0), startTime(Clock_Time::now().sec()), tcpFactor(0), tcpCount(0), udpCount(0) {}
-
-ServerStatistics::ServerStatistics(Implementation const &implementation)
-    : implemId(implementation.id()),
-      protocol(implementation.protocol()),
-      server(implementation.server()),
-      startTime(Clock_Time::now().sec()),
-      tcpFactor(0),
-      tcpCount(0),
-      udpCount(0) {}
-
-double ServerStatistics::busyness() const {
-    Clock_Time elapsed = Clock_Time::now() - Clock_Time(startTime, 0);
-    int32_t seconds = elapsed.sec();
-    if (seconds == 0)
-        return 0.0;
-    double r = 1.0 / seconds;
-    if (sameText(protocol, String("tcp")))
-        return r * tcpFactor * tcpCount * tcpCount;
-    return r * udpCount * udpCount;
-}
-
-ORB_ostream &operator<<(ORB_ostream &out, ServerStatistics const &s) {
-    if (!out.writable())
-        return out;
-    out << static_cast<unsigned long>(s.implemId) << s.protocol << s.server << static_cast<long>(s.startTime)
-        << static_cast<int>(s.tcpFactor) << static_cast<long>(s.tcpCount) << static_cast<long>(s.udpCount);
-    return out;
-}
-
-ORB_istream &operator>>(ORB_istream &in, ServerStatistics &s) {
-    if (!in.readable())
-        return in;
-    unsigned long id = 0;
-    long start = 0, tcpCount = 0, udpCount = 0;
-    int factor = 0;
-    if ((in >> id).good())
-        s.implemId = static_cast<implemId_t>(id);
-    in >> s.protocol >> s.server;
-    if ((in >> start).good())
-        s.startTime = static_cast<int32_t>(start);
-    if ((in >> factor).good())
-        s.tcpFactor = factor;
-    if ((in >> tcpCount).good())
-        s.tcpCount = static_cast<int32_t>(tcpCount);
-    if ((in >> udpCount).good())
-        s.udpCount = static_cast<int32_t>(udpCount);
-    return in;
 }

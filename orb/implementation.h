@@ -1,5 +1,11 @@
 #pragma once
 
+// The implementations of servers as the client knows them: what one is
+// made from, how it is tuned, and the connections each kind hands out.
+
+// The generated stubs name the travelling values (descriptor, policy,
+// statistics, ids) through this header.
+#include "orb/impvalues.h"
 #include "orb/index.h"
 #include "orb/obid.h"
 #include "orb/params.h"
@@ -12,120 +18,9 @@
 
 class AddrDescriptor;
 class Addr;
-class ORB_istream;
-class ORB_ostream;
 class ORB_proxy;
-class Implementation;
 class RemoteImp;
 class ServerConnection;
-
-// The implementation number in the high 16 bits, the version in the low.
-typedef uint32_t implemId_t;
-typedef unsigned long methId_t;
-
-// How a server's objects map onto connections. The values travel.
-enum Policy : int32_t {
-    POLICY_SHARED = 0,     // one connection for all objects
-    POLICY_UNSHARED = 1,   // one per object, its host from the name server
-    POLICY_PERMETHOD = 2,  // refused
-    POLICY_EXTERNAL = 3,   // as shared
-    POLICY_BROKER = 4,     // one per host: the brokers
-};
-
-// A program's handle on the implementation of an id. It owns nothing:
-// every accessor finds the implementation at the moment of the call
-// through the ORB administration, which makes it from the broker's
-// descriptor when it is not held yet. Not found (neither the
-// administration nor the broker knows the id, ERROR 120032, also when
-// there is no administration): the texts are empty, the numbers and the
-// setters' answers -1.
-class ImplementationDef {
-public:
-    explicit ImplementationDef(implemId_t id) : id_(id) {}
-
-    implemId_t id() const { return id_; }
-
-    String name() const;
-    String host() const;
-    String protocol() const;
-    int linger() const;
-    int report() const;
-    int maxInstances() const;
-    int maxClients() const;
-    // The implementation's answer.
-    int setHost(String const &host);
-    int setProtocol(String const &protocol);
-    // 0 when set.
-    int setLinger(int linger);
-    int setReport(int report);
-    int setMaxInstances(int maxInstances);
-    int setMaxClients(int maxClients);
-
-    // 0 and the policy's name, or -1 and "<bad policy>".
-    static int policyName(int policy, String &name);
-    // 0 and the value of the name (exact bytes), or -1 with policy untouched.
-    static int policyFromName(String const &name, int &policy);
-
-    // The protocol argument that leaves the protocol as it is: this very
-    // object, not its text.
-    static String const defaultProtocol;
-    // A handle on the implementation of the id, or null when it is not
-    // found. A protocol other than defaultProtocol is set first, and an
-    // implementation that refuses it gives null.
-    static std::unique_ptr<ImplementationDef> find(implemId_t id, String const &protocol = defaultProtocol);
-    // The implementation of the server name (checked against the broker);
-    // null when none, or when the version is not 0 and is not the one of
-    // its id.
-    static std::unique_ptr<ImplementationDef> find(String const &name, unsigned short version,
-                                                   String const &protocol = defaultProtocol);
-    // The id (implementation << 16) | version.
-    static std::unique_ptr<ImplementationDef> find(unsigned short implementation, unsigned short version,
-                                                   String const &protocol = defaultProtocol);
-
-private:
-    implemId_t id_;
-};
-
-// A server implementation as the broker describes it.
-struct ImpDescriptor {
-    enum { HOST_FIXED = 1 };  // bit of flags: the client may not move it
-
-    implemId_t id = 0;
-    String name;
-    String host;
-    String protocol;
-    uint16_t policy = 0;
-    int32_t linger = 0;
-    int32_t report = 0;
-    int32_t maxInstances = 0;
-    int32_t maxClients = 0;
-    uint16_t flags = 0;
-};
-
-// The wire form, fields in the order above (id an unsigned long, the
-// policy and flags unsigned shorts, linger and report longs, the limits
-// ints). Nothing is done on a stream that is not writable or readable; a
-// failed field fails the stream and the fields after it stay as they were.
-ORB_ostream &operator<<(ORB_ostream &out, ImpDescriptor const &descriptor);
-ORB_istream &operator>>(ORB_istream &in, ImpDescriptor &descriptor);
-
-// The broker's well-known identity, shared with the broker program; its
-// implementation word keys the broker's implementation.
-OBID const &ORB_brokerIdentity();
-// The name server's well-known identity.
-OBID const &ORB_nameServerIdentity();
-// The broker's built-in descriptor: the broker identity's implementation
-// word, "qv_broker" on "localhost" over "udp", policy broker, linger 1,
-// report -1, no limits, host not fixed.
-ImpDescriptor ORB_brokerDescriptor();
-
-// The broker's port for a host and protocol: Vy_brokerport for that host
-// (its host variant first), else the service "qv_broker" of the protocol.
-// -1 when neither gives one (FATAL 120040 with "qv_broker" and this host's
-// name), or when the variable's text is no port number from 1 to 65535
-// (ERROR 120040 with "qv_broker" and the host): a text out of range is
-// refused, never wrapped into some other port.
-int ORB_brokerPort(String const &host, String const &protocol);
 
 // What an implementation needs from the layers that come after it: the
 // broker's and name server's answers and the server connections. The ORB
@@ -287,7 +182,9 @@ private:
 };
 
 // Unshared servers: one connection per object, on the host the name server
-// gives for it.
+// gives for it. The name server's and broker's questions are requests of
+// their own: when one of them connects the same object meanwhile, that
+// connection is the answer, even where the outer question failed.
 class ObjectImplementation : public RemoteImp {
 public:
     explicit ObjectImplementation(ImpDescriptor const &descriptor);
@@ -331,32 +228,6 @@ private:
     // ascending.
     Index<BrokerConnection, String> connections_;
 };
-
-// The record of a server's load that travels to the broker (its method 7):
-// the implementation's id, protocol and server identity, when it was made
-// (clock seconds) and the calls counted since.
-struct ServerStatistics {
-    // Empty texts and the nil identity.
-    ServerStatistics();
-    explicit ServerStatistics(Implementation const &implementation);
-
-    // 0.0 within the first second; else the count per elapsed second
-    // squared, times the factor for tcp.
-    double busyness() const;
-
-    implemId_t implemId;
-    String protocol;
-    OBID server;
-    int32_t startTime;
-    int32_t tcpFactor;
-    int32_t tcpCount;
-    int32_t udpCount;
-};
-
-// Fields in the order above: the id an unsigned long, the time and the two
-// counts longs, the factor an int.
-ORB_ostream &operator<<(ORB_ostream &out, ServerStatistics const &statistics);
-ORB_istream &operator>>(ORB_istream &in, ServerStatistics &statistics);
 
 // The implementation a descriptor's policy asks for, or null: ERROR 120012
 // for permethod, nothing for a value outside the table. The caller owns it.

@@ -58,46 +58,12 @@ union Slot {
 // UniqueKey
 
 UniqueKey::UniqueKey(void const *bytes, unsigned int length)
-    : bytes_(length ? new unsigned char[length] : nullptr), length_(length) {
-    if (length)
-        memcpy(bytes_, bytes, length);
-}
-
-UniqueKey::UniqueKey(UniqueKey const &other) : UniqueKey(other.bytes_, other.length_) {}
-
-UniqueKey &UniqueKey::operator=(UniqueKey const &other) {
-    if (this != &other) {
-        delete[] bytes_;
-        bytes_ = other.length_ ? new unsigned char[other.length_] : nullptr;
-        length_ = other.length_;
-        if (length_)
-            memcpy(bytes_, other.bytes_, length_);
-    }
-    return *this;
-}
-
-UniqueKey::~UniqueKey() { delete[] bytes_; }
+    : bytes_(static_cast<unsigned char const *>(bytes), static_cast<unsigned char const *>(bytes) + length) {}
 
 // ---------------------------------------------------------------------------
 // OBID
 
 OBID::OBID() : serial_(0), host_(0), time_(0), implem_(0), extra_(0) {}
-
-OBID::OBID(OBID const &other)
-    : serial_(other.serial_), host_(other.host_), time_(other.time_),
-      className_(other.className_), implem_(other.implem_), extra_(other.extra_) {}
-
-OBID &OBID::operator=(OBID const &other) {
-    if (this != &other) {
-        serial_ = other.serial_;
-        host_ = other.host_;
-        time_ = other.time_;
-        className_ = other.className_;
-        implem_ = other.implem_;
-        extra_ = other.extra_;
-    }
-    return *this;
-}
 
 OBID::OBID(unsigned long host, unsigned long time)
     : serial_(0), host_(static_cast<uint32_t>(host)), time_(static_cast<uint32_t>(time)),
@@ -107,8 +73,6 @@ OBID::OBID(uint32_t serial, uint32_t host, uint32_t time, String const &classNam
            uint32_t implem, uint32_t extra)
     : serial_(serial), host_(host), time_(time), className_(className), implem_(implem),
       extra_(extra) {}
-
-OBID::~OBID() {}
 
 OBID const &OBID::nil() {
     static OBID const nilIdentity;

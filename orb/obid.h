@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 class ORB_istream;
 class ORB_ostream;
@@ -14,16 +15,13 @@ class ORB_ostream;
 class UniqueKey {
 public:
     UniqueKey(void const *bytes, unsigned int length);
-    UniqueKey(UniqueKey const &other);
-    UniqueKey &operator=(UniqueKey const &other);
-    ~UniqueKey();
 
-    unsigned char const *bytes() const { return bytes_; }
-    uint32_t length() const { return length_; }
+    // Null when empty.
+    unsigned char const *bytes() const { return bytes_.empty() ? nullptr : bytes_.data(); }
+    uint32_t length() const { return static_cast<uint32_t>(bytes_.size()); }
 
 private:
-    unsigned char *bytes_;  // owned, array new; null when empty
-    uint32_t length_;
+    std::vector<unsigned char> bytes_;
 };
 
 // The identity of a remote object, made by the process that created it:
@@ -33,14 +31,14 @@ private:
 class OBID {
 public:
     OBID();
-    OBID(OBID const &other);
-    OBID &operator=(OBID const &other);
+    OBID(OBID const &other) = default;
+    OBID &operator=(OBID const &other) = default;
     // Host and time words; serial 0, no class, the last two words 0.
     OBID(unsigned long host, unsigned long time);
     // Every field, for well-known identities and for peers that name them.
     OBID(uint32_t serial, uint32_t host, uint32_t time, String const &className,
          uint32_t implem, uint32_t extra);
-    ~OBID();
+    ~OBID() = default;
 
     // A fresh identity for an object of the class; one process makes 65,536
     // serials per time stamp, so the time word moves on when the lower half

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orb/implementation.h"
+#include "orb/impvalues.h"
 #include "base/string.h"
 
 #include <cstdint>

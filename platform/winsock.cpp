@@ -101,10 +101,26 @@ int sendFailure(SOCKET s) {
     return fail(bound ? WSAECONNRESET : WSAENOTCONN);
 }
 
-bool isDatagram(SOCKET s) {
+// The host's socket type (SOCK_STREAM, SOCK_DGRAM), or -1 when the handle
+// has none.
+int typeOf(SOCKET s) {
     int type = 0;
     socklen_t len = sizeof type;
-    return ::getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_DGRAM;
+    return ::getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) == 0 ? type : -1;
+}
+
+bool isDatagram(SOCKET s) { return typeOf(s) == SOCK_DGRAM; }
+
+// Once a connection looks interactive the host holds each acknowledgement
+// back, up to 40 ms, hoping to send it with data. A peer that writes a
+// reply in two pieces with Nagle's algorithm on keeps its second piece
+// until the first is acknowledged, so every such call would wait that long
+// while this side sends nothing. Quick acknowledgement does not stay on by
+// itself: it is armed again after each receive. A socket that is no TCP
+// one refuses it, which changes nothing.
+void rearmQuickAck(SOCKET s) {
+    int on = 1;
+    (void)::setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 // Flags Windows Sockets knows for the call; others are refused.
@@ -366,12 +382,15 @@ int recv(SOCKET s, char *buf, int len, int flags) {
         return fail(WSAEOPNOTSUPP);
     if (len < 0 || (buf == nullptr && len > 0))
         return fail(WSAEFAULT);
-    bool datagram = isDatagram(s);
+    int type = typeOf(s);
+    bool datagram = type == SOCK_DGRAM;
     ssize_t n = ::recv(s, buf, static_cast<size_t>(len), nflags | (datagram ? MSG_TRUNC : 0));
     if (n < 0)
         return failErrno();
     if (n > len)
         return fail(WSAEMSGSIZE);
+    if (n > 0 && type == SOCK_STREAM)
+        rearmQuickAck(s);
     return succeed(static_cast<int>(n));
 }
 

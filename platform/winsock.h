@@ -224,7 +224,10 @@ int shutdown(SOCKET s, int how);
 // Never raises SIGPIPE: a send to a closed peer is WSAECONNRESET.
 int send(SOCKET s, char const *buf, int len, int flags);
 // On a datagram socket a datagram longer than len fills the buffer and
-// answers SOCKET_ERROR with WSAEMSGSIZE, as Windows Sockets does.
+// answers SOCKET_ERROR with WSAEMSGSIZE, as Windows Sockets does. On a
+// stream socket each receive that brings data re-arms the host's quick
+// acknowledgement, so that what was read is acknowledged at once rather
+// than held back for data this side may never send.
 int recv(SOCKET s, char *buf, int len, int flags);
 int sendto(SOCKET s, char const *buf, int len, int flags, sockaddr const *to, int tolen);
 int recvfrom(SOCKET s, char *buf, int len, int flags, sockaddr *from, int *fromlen);

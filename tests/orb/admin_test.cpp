@@ -3,6 +3,8 @@
 #include "orb/addrdesc.h"
 #include "orb/args.h"
 #include "orb/classdesc.h"
+#include "orb/brokerid.h"
+#include "orb/impldef.h"
 #include "orb/implementation.h"
 #include "orb/object.h"
 #include "orb/orbmsgs.h"

@@ -1,6 +1,9 @@
 #include "orb/implementation.h"
 
 #include "orb/addrdesc.h"
+#include "orb/admin.h"
+#include "orb/brokerid.h"
+#include "orb/impldef.h"
 #include "orb/orbmsgs.h"
 #include "base/exchandler.h"
 #include "base/message.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +62,7 @@ public:
     int getAddrFor(String const &host, OBID const &target, methId_t method, String const &protocol,
                    AddrDescriptor &address) override {
         addrCalls.push_back({std::string(host), target, method, std::string(protocol)});
+        runOnce(duringAddr);
         if (addrRaises)  // a message that came back with a good answer
             ExceptionHandler::instance()->raise(WARNING, ORB_MSG_NOT_SUPPORTED);
         if (addrAnswer < 0)
@@ -67,6 +72,7 @@ public:
     }
     int getObjectHost(OBID const &target, String &host) override {
         objectHostCalls.push_back(target);
+        runOnce(duringObjectHost);
         auto it = objectHosts.find(target.serial());
         if (it == objectHosts.end())
             return -1;
@@ -85,6 +91,10 @@ public:
 
     ServerConnection *slot(int made) { return reinterpret_cast<ServerConnection *>(&slots_[made]); }
 
+    // Run inside the next question of their kind, before it is answered:
+    // a request made while the question is out.
+    std::function<void()> duringAddr;
+    std::function<void()> duringObjectHost;
     int addrAnswer = 0;
     bool addrRaises = false;
     bool makeRaises = false;
@@ -99,6 +109,13 @@ public:
     std::vector<ServerConnection *> destroyed;
 
 private:
+    static void runOnce(std::function<void()> &hook) {
+        std::function<void()> run;
+        run.swap(hook);
+        if (run)
+            run();
+    }
+
     char slots_[64] = {};
     ImplementationSupport *previous_;
 };
@@ -519,3 +536,66 @@ TEST_F(ImplementationTest, ObjectConnections) {
 }
 
 }  // namespace
+
+// A question asked while connecting is a request of its own, which may
+// connect the same object first. The outer call then answers that
+// connection, whatever its own question gave; the failure of that question
+// is still reported.
+TEST_F(ImplementationTest, ObjectConnectionMadeByANestedRequestIsAnswered) {
+    struct {
+        char const *what;
+        bool nameServerFails;
+        std::vector<int> messages;
+    } cases[] = {
+        {"the broker gives no address", false, {120032}},
+        {"the name server does not know the object", true, {}},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.what);
+        HandlerGuard guard;
+        FakeSupport support;
+        support.objectHosts[1] = "127.0.0.6";
+        ObjectImplementation imp(descriptor("repo", POLICY_UNSHARED));
+        ServerConnection *nested = nullptr;
+        auto nest = [&] { nested = imp.connection(object(1), 3, ""); };
+        if (c.nameServerFails)
+            support.duringObjectHost = [&] {
+                nest();
+                support.objectHosts.erase(1);
+            };
+        else
+            support.duringAddr = [&] {
+                nest();
+                support.addrAnswer = -1;
+            };
+        ServerConnection *outer = imp.connection(object(1), 3, "");
+        ASSERT_NE(nullptr, nested);
+        EXPECT_EQ(nested, outer);
+        EXPECT_EQ(1u, support.made.size());
+        EXPECT_EQ(nested, imp.connection(object(1), 4, ""));  // kept for the object
+        EXPECT_TRUE(support.destroyed.empty());
+        EXPECT_EQ(c.messages, guard.numbers());
+    }
+}
+
+// Without an administration nothing is found, and every form of find says
+// so alike.
+TEST(ImplementationDefFind, WithoutAdministrationEveryFormRaisesUnknown) {
+    ASSERT_EQ(nullptr, ORB_admin::current());
+    struct {
+        char const *what;
+        std::function<std::unique_ptr<ImplementationDef>()> find;
+    } cases[] = {
+        {"by id", [] { return ImplementationDef::find(0x00070001); }},
+        {"by id and a protocol", [] { return ImplementationDef::find(0x00070001, String("udp")); }},
+        {"by name, any version", [] { return ImplementationDef::find(String("repo"), 0); }},
+        {"by name and version", [] { return ImplementationDef::find(String("repo"), 1, String("tcp")); }},
+        {"by number and version", [] { return ImplementationDef::find(static_cast<unsigned short>(7), 1); }},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.what);
+        HandlerGuard guard;
+        EXPECT_EQ(nullptr, c.find());
+        EXPECT_EQ(std::vector<int>{ORB_MSG_UNKNOWN_IMPLEMENTATION}, guard.numbers());
+    }
+}

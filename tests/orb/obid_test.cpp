@@ -142,6 +142,15 @@ TEST(OBID, UniqueKeyIsTwelveBigEndianBytes) {
     UniqueKey other("ab", 2);
     other = key;
     EXPECT_EQ(0, memcmp(other.bytes(), key.bytes(), 12));
+    EXPECT_NE(key.bytes(), other.bytes());  // each key owns its bytes
+}
+
+TEST(OBID, EmptyUniqueKeyHasNoBytes) {
+    UniqueKey empty("", 0);
+    EXPECT_EQ(0u, empty.length());
+    EXPECT_EQ(nullptr, empty.bytes());
+    UniqueKey copy(empty);
+    EXPECT_EQ(nullptr, copy.bytes());
 }
 
 TEST(OBID, TextOfTheNilIdentity) {

@@ -1,6 +1,7 @@
 #include "orb/orbinit.h"
 
 #include "orb/admin.h"
+#include "orb/brokerid.h"
 #include "orb/implementation.h"
 #include "orb/objcache.h"
 #include "orb/object.h"

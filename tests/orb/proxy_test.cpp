@@ -2,6 +2,7 @@
 
 #include "orb/admin.h"
 #include "orb/classdesc.h"
+#include "orb/impldef.h"
 #include "orb/implementation.h"
 #include "orb/memrec.h"
 #include "orb/obid.h"

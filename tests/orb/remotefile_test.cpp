@@ -2,7 +2,7 @@
 
 #include "orb/admin.h"
 #include "orb/classdesc.h"
-#include "orb/implementation.h"
+#include "orb/impvalues.h"
 #include "orb/memrec.h"
 #include "orb/object.h"
 #include "orb/orbmsgs.h"

@@ -7,6 +7,7 @@
 #include "orb/orbprocess.h"
 
 #include "orb/admin.h"
+#include "orb/brokerid.h"
 #include "orb/classdesc.h"
 #include "orb/memrec.h"
 #include "orb/orbmsgs.h"

@@ -3,12 +3,18 @@
 #include "platform/winerr.h"
 #include "tests/support/loopback_peer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -187,6 +193,45 @@ TEST(WinSock, StreamRoundTripAndAddresses) {
     EXPECT_EQ(win::SOCKET_ERROR, win::getsockname(s, reinterpret_cast<win::sockaddr *>(&local), &len));
     EXPECT_EQ(win::WSAEFAULT, win::WSAGetLastError());
     win::closesocket(s);
+}
+
+// The host's quick-acknowledgement state of a socket, read from the host
+// itself: 1 armed, 0 holding acknowledgements back.
+int quickAck(win::SOCKET s) {
+    int on = -1;
+    socklen_t len = sizeof on;
+    return ::getsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, &len) == 0 ? on : -1;
+}
+
+// Once the host takes a connection of request and answer for interactive it
+// holds acknowledgements back; every receive through the layer arms them
+// again. The host's own recv on the same kind of connection shows that the
+// state was lost there.
+TEST(WinSock, StreamReceiveRearmsQuickAcknowledgement) {
+    for (bool throughLayer : {false, true}) {
+        SCOPED_TRACE(throughLayer ? "win::recv" : "the host's recv");
+        peer::TcpPeer echo(peer::TcpPeer::echo);  // one connection each
+        win::SOCKET s = connectTo(echo.port());
+        ASSERT_NE(win::INVALID_SOCKET, s);
+        std::vector<int> states;
+        for (int round = 0; round < 8; ++round) {
+            ASSERT_EQ(5, win::send(s, "hello", 5, 0));
+            char buf[16];
+            int got = 0;
+            while (got < 5) {
+                int n = throughLayer ? win::recv(s, buf + got, sizeof buf - got, 0)
+                                     : int(::recv(s, buf + got, sizeof buf - got, 0));
+                ASSERT_GT(n, 0);
+                got += n;
+            }
+            states.push_back(quickAck(s));
+        }
+        win::closesocket(s);
+        if (throughLayer)
+            EXPECT_EQ(std::vector<int>(8, 1), states);
+        else if (std::count(states.begin(), states.end(), 0) == 0)
+            GTEST_SKIP() << "this host never held an acknowledgement back";
+    }
 }
 
 // A send to a peer that went away must come back as an error, not kill the

@@ -309,6 +309,11 @@ void OrbPeer::onKind(int32_t kind, Handler handler) {
     kinds_[kind] = std::move(handler);
 }
 
+void OrbPeer::writeApart(bool apart) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    apart_ = apart;
+}
+
 OrbPeer::Handler OrbPeer::answerAddress(OrbPeer const &server, int32_t result) {
     Bytes answer = xdrInt(result) + server.addrDescriptor();
     return [answer](OrbRequest const &) { return answer; };
@@ -449,8 +454,10 @@ bool OrbPeer::readConnection(Connection &c) {
 bool OrbPeer::handle(OrbRequest request, int connection, ::sockaddr_in const *from) {
     Action a;
     Handler handler;
+    bool apart = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        apart = apart_;
         if (request.kind == METHOD_CALL && oneWay_.count({request.className, request.method}) != 0) {
             requests_.push_back(std::move(request));
             arrived_.notify_all();
@@ -584,7 +591,12 @@ bool OrbPeer::handle(OrbRequest request, int connection, ::sockaddr_in const *fr
         case Action::SHORT_DATAGRAM:
         case Action::BAD_OFFSET:
         case Action::NO_FAULT:
-            d.chunks.push_back(whole);
+            if (apart && a.messageList) {
+                d.chunks.push_back(xdrRecord(reply));
+                d.chunks.push_back(xdrRecord(list));
+            } else {
+                d.chunks.push_back(whole);
+            }
             break;
         }
     }

@@ -271,6 +271,11 @@ public:
     void oneWay(std::string const &className, uint32_t method);
     // A handler answering getAddrFor: result, then server's address.
     static Handler answerAddress(OrbPeer const &server, int32_t result = 0);
+    // From now on, over TCP, a reply and its message list go out as two
+    // writes, as servers commonly send them. Nagle's algorithm is on here
+    // (never turned off), so the second waits for the client's
+    // acknowledgement of the first.
+    void writeApart(bool apart);
 
     std::vector<OrbRequest> requests() const;
     // Waits, bounded, until n requests have come; false when they did not.
@@ -305,6 +310,7 @@ private:
     std::set<std::pair<std::string, uint32_t>> oneWay_;
     std::vector<OrbRequest> requests_;
     int accepted_ = 0;
+    bool apart_ = false;
 
     // The responder thread's own state.
     std::vector<std::unique_ptr<Connection>> connections_;

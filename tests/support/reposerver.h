@@ -61,6 +61,10 @@ public:
     void failDownloads(DataPeer::Cue cue, size_t after);
     // The server holds no object of the level any more (an empty image).
     void forget(int level) { server_.erase(object(level)); }
+    // From now on each reply and its message list go out over TCP as two
+    // writes with Nagle's algorithm on, as servers commonly send them: the
+    // list then waits for the client's acknowledgement of the reply.
+    void writeApart(bool apart) { server_.orb().writeApart(apart); }
 
     // The calls received, oldest first, broker calls and image fetches
     // left out: "Class.index" and the decoded target's level (0 when it
