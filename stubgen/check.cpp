@@ -654,8 +654,8 @@ private:
                 types[scope].insert({name, "type " + t.name});
             }
         }
-        std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> named;  // scope: name:
-                                                                                                  // enum, place
+        // scope: enumerator: its enumeration, and where that is declared
+        std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> named;
         for (Description const &d : run_) {
             bool const model = RunIndex::isModel(d);
             for (TypeDecl const &t : d.types) {
