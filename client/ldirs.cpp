@@ -4,7 +4,6 @@
 #include "client/clientcont.h"
 #include "client/clientmsgs.h"
 #include "client/urename.h"
-#include "client/versionstate.h"
 #include "environ/host.h"
 #include "base/exchandler.h"
 #include "base/message.h"
@@ -81,7 +80,7 @@ template <class P>
 int resolveContext(P &self, ConfigVersion &context, int noContextMessage) {
     if (!context.isNil())
         return 1;
-    if (self.status() == versionstate::WORKING) {
+    if (self.status() == Version::WORKING) {
         // Only an empty answer given without a message means "current
         // nowhere"; a failed call is a failure of the place.
         unsigned const mark = handler()->count();

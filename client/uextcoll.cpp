@@ -1,12 +1,9 @@
 #include "client/uextcoll.h"
 
 #include "client/common.h"
-#include "client/versionstate.h"
 #include "base/exchandler.h"
 
 using client::handler;
-using versionstate::FROZEN;
-using versionstate::WORKING;
 
 namespace {
 
@@ -23,7 +20,7 @@ int freshStatus(ExternalFileVersion const &version, int &status) {
 
 int isWorkingExternal(FileVersion const &version) {
     unsigned const mark = handler()->count();
-    if (version->status() != WORKING)
+    if (version->status() != Version::WORKING)
         return handler()->arrivedSince(mark) ? -1 : 0;
     File file = version->file();
     int const external = file.isNil() ? 0 : file->isExternal();
@@ -38,7 +35,7 @@ int freezeCollected(FileVersion const &version, String const &comments, ORB_Sequ
     unsigned const mark = handler()->count();
     version->setLoadState(ORB_proxy::NOT_LOADED);
     Version::Status const status = version->status();
-    if (!handler()->arrivedSince(mark) && status == FROZEN) frozen.elementAt(frozen.length(), 1) = version;
+    if (!handler()->arrivedSince(mark) && status == Version::FROZEN) frozen.elementAt(frozen.length(), 1) = version;
     return -1;
 }
 
@@ -57,7 +54,7 @@ int unfreezeExternalsIn(ConfigVersion const &context, ORB_Sequence<FileVersion> 
             result = -1;
             continue;
         }
-        if (status != FROZEN)
+        if (status != Version::FROZEN)
             continue;
         if (version->unfreeze(context) < 0)
             result = -1;
@@ -156,7 +153,7 @@ int systemUploadWorkingExternals(SystemVersion_proxy &self) {
         int const external = file.isNil() ? 0 : file->isExternal();
         if (handler()->arrivedSince(markHere))
             return -1;
-        if (!external || version->status() != WORKING) {
+        if (!external || version->status() != Version::WORKING) {
             if (handler()->arrivedSince(markHere))
                 return -1;
             continue;

@@ -19,11 +19,7 @@
 #include <cerrno>
 
 using client::handler;
-using versionstate::ARCHIVED;
-using versionstate::FROZEN;
-using versionstate::INACTIVE;
-using versionstate::WORKING;
-using versionstate::keptContents;
+using versionsteps::keptContents;
 
 namespace {
 
@@ -48,7 +44,7 @@ class ExternalFileVersionClient : public client::Installed<ExternalFileVersion_p
 public:
 
     int freeze(ExternalFileVersion_proxy &self, String const &comments) override {
-        if (statusOf(self) != WORKING) {
+        if (statusOf(self) != Version::WORKING) {
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             error(CLM_MSG_CANNOT_FREEZE) << self.objectName();
             return -1;
@@ -72,7 +68,7 @@ public:
     }
 
     int unfreeze(ExternalFileVersion_proxy &self, ConfigVersion const &context) override {
-        if (statusOf(self) != FROZEN) {
+        if (statusOf(self) != Version::FROZEN) {
             error(CLM_MSG_NOT_FROZEN) << self.objectName();
             error(CLM_MSG_CANNOT_UNFREEZE) << self.objectName();
             return -1;
@@ -108,7 +104,7 @@ public:
             error(CLM_MSG_NOT_EXTERNAL) << other->objectName() << self.objectName();
             return -1;
         }
-        if (statusOf(self) != WORKING) {
+        if (statusOf(self) != Version::WORKING) {
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             return -1;
         }
@@ -139,7 +135,7 @@ public:
         if (!kept.isNil() && self.setProperty(fileSystemPathProperty(), keptText) == -1)
             return copyFailed(self, sourceText);
         int activated = 0;
-        if (statusOf(*source._proxy()) == INACTIVE) {
+        if (statusOf(*source._proxy()) == Version::INACTIVE) {
             if (source->activate() == -1) return copyFailed(self, sourceText);
             activated = 1;
         }
@@ -167,7 +163,7 @@ public:
         if (self.loadState() != ORB_proxy::LOADED) return PathName();
         unsigned const at = mark();
         if (context.isNil()) {
-            if (statusOf(self) == WORKING) {
+            if (statusOf(self) == Version::WORKING) {
                 context = self.currentContext();
                 if (handler()->arrivedSince(at)) return noPath(self);
                 if (context.isNil()) return PathName();
@@ -253,7 +249,7 @@ public:
     }
 
     int downloadTo(ExternalFileVersion_proxy &self, PathName const &target) override {
-        if (statusOf(self) != FROZEN) {
+        if (statusOf(self) != Version::FROZEN) {
             error(CLM_MSG_NOT_FROZEN) << self.objectName();
             return -1;
         }
@@ -266,7 +262,7 @@ public:
     }
 
     int uploadWorkingContents(ExternalFileVersion_proxy &self) override {
-        if (statusOf(self) != WORKING) {
+        if (statusOf(self) != Version::WORKING) {
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             return -1;
         }

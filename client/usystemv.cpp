@@ -19,8 +19,7 @@
 #include <cerrno>
 
 using client::handler;
-using versionstate::WORKING;
-using versionstate::keptContents;
+using versionsteps::keptContents;
 using versionsteps::working;
 
 namespace {
@@ -69,7 +68,7 @@ public:
         unsigned const mark = handler()->count();
         Version::Status const status = statusOf(self);
         if (handler()->arrivedSince(mark)) return copyFailed(other, self);
-        if (status != WORKING) return self.copyStub(other, configTo);
+        if (status != Version::WORKING) return self.copyStub(other, configTo);
         ConfigVersion const context = self.currentContext();
         if (handler()->arrivedSince(mark)) return copyFailed(other, self);
         String const comment = copyFreezeComment();
@@ -86,7 +85,7 @@ public:
             if (mine.isNil()) continue;
             Version::Status const mineStatus = statusOf(*mine._proxy());
             if (handler()->arrivedSince(at)) return rollBackCopy(other, self, context, frozen);
-            if (mineStatus != WORKING) continue;
+            if (mineStatus != Version::WORKING) continue;
             if (freezeCollected(mine, comment, frozen) == -1) return rollBackCopy(other, self, context, frozen);
             forgetStatus(*mine._proxy());
         }
@@ -101,7 +100,7 @@ public:
         unsigned const mark = handler()->count();
         Version::Status const status = statusOf(self);
         if (handler()->arrivedSince(mark)) return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
-        if (status != WORKING) return self.freezeStub(comments);
+        if (status != Version::WORKING) return self.freezeStub(comments);
         ConfigVersion const context = self.currentContext();
         if (handler()->arrivedSince(mark)) return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
         ORB_Sequence<FileVersion> frozen(0);
@@ -133,14 +132,14 @@ public:
         if (local.version.isNil()) return self.deriveStub(version, configVersion);
         Version::Status const sourceStatus = statusOf(*local.version._proxy());
         if (handler()->arrivedSince(mark)) return deriveFailed(version);
-        if (local.exists && sourceStatus == WORKING && local.version->uploadWorkingContents() == -1)
+        if (local.exists && sourceStatus == Version::WORKING && local.version->uploadWorkingContents() == -1)
             return deriveFailed(version);
         FileVersion const derived = self.deriveStub(FileVersion(local.version._proxy()), configVersion);
         if (derived.isNil()) return FileVersion();
         if (local.exists) {
             int const derivedStatus = currentStatus(*derived._proxy());
             if (derivedStatus == -1) return deriveFailed(version);
-            if (derivedStatus == WORKING && makeWritable(local.path) == -1) return deriveFailed(version);
+            if (derivedStatus == Version::WORKING && makeWritable(local.path) == -1) return deriveFailed(version);
         }
         return derived;
     }
@@ -212,7 +211,7 @@ public:
         if (!held.isNil()) {
             Version::Status const heldStatus = statusOf(*held._proxy());
             if (handler()->arrivedSince(mark)) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
-            if (heldStatus == WORKING) {
+            if (heldStatus == Version::WORKING) {
                 if (held->freeze(copyFreezeComment()) == -1) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
                 forgetStatus(*held._proxy());
             }
@@ -307,7 +306,7 @@ private:
         if (!removing && local.exists) {
             Version::Status const sourceStatus = statusOf(*local.version._proxy());
             if (handler()->arrivedSince(mark)) return failedIn(message, version, self);
-            if (sourceStatus == WORKING && local.version->uploadWorkingContents() == -1)
+            if (sourceStatus == Version::WORKING && local.version->uploadWorkingContents() == -1)
                 return failedIn(message, version, self);
         }
         FileVersion const source(local.version._proxy());

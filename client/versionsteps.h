@@ -3,20 +3,25 @@
 // The steps the configuration and phase versions' client halves share
 // around their remote methods: the working test, the collecting freeze
 // below a version in the name of its current context, and the freeze of
-// the working counterparts of another version's members.
+// the working counterparts of another version's members; and the test of
+// a version state whose contents are the server's, which the system and
+// external file versions' halves share.
 
 #include "client/common.h"
 #include "client/uextcoll.h"
-#include "client/versionstate.h"
 #include "model/model.h"
 
 namespace versionsteps {
+
+// The contents are the server's stored ones, not a working file's (an int
+// takes the answers that may also be -1 for a failed read).
+inline bool keptContents(int status) { return status == Version::FROZEN || status == Version::ARCHIVED; }
 
 // 1 when the version is working, 0 when not, -1 when its load failed.
 inline int working(Version_proxy &version) {
     unsigned const mark = client::handler()->count();
     Version::Status const status = version.status();
-    return client::handler()->arrivedSince(mark) ? -1 : status == versionstate::WORKING ? 1 : 0;
+    return client::handler()->arrivedSince(mark) ? -1 : status == Version::WORKING ? 1 : 0;
 }
 
 // The freeze of `frozenBelow`'s working externals in the name of its

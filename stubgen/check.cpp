@@ -78,6 +78,7 @@ public:
             }
         }
         checkHandlesHeader();
+        checkEnumerators();
     }
 
 private:
@@ -627,6 +628,60 @@ private:
                         error(d.file, t.line,
                               "type " + t.name + ": a type inside the handle is a typedef (type " + t.name +
                                   " = TYPE) or an enumeration");
+            }
+        }
+    }
+
+    // Enumerators are written for the model's enumerations only (a
+    // service's come from its header), and C++ puts them in the scope that
+    // holds their enumeration: the handle class of a nested one, the
+    // handles header for the rest. There no two may share a name, nor one
+    // a type's or a class's. An enumeration declared again, alike, in
+    // another description shares its own.
+    void checkEnumerators() {
+        auto split = [](std::string const &name, std::string &scope) {
+            std::size_t const sep = name.rfind("::");
+            scope = sep == std::string::npos ? std::string() : name.substr(0, sep);
+            return sep == std::string::npos ? name : name.substr(sep + 2);
+        };
+        std::map<std::string, std::map<std::string, std::string>> types;  // scope: name: what it is
+        for (Description const &d : run_) {
+            for (ClassDesc const &c : d.classes)
+                types[""].insert({c.name, "class " + c.name});
+            for (TypeDecl const &t : d.types) {
+                std::string scope;
+                std::string const name = split(t.name, scope);
+                types[scope].insert({name, "type " + t.name});
+            }
+        }
+        // scope: enumerator: its enumeration, and where that is declared
+        std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> named;
+        for (Description const &d : run_) {
+            bool const model = RunIndex::isModel(d);
+            for (TypeDecl const &t : d.types) {
+                if (t.enumerators.empty())
+                    continue;
+                if (!model) {
+                    error(d.file, t.line,
+                          "enum " + t.name + ": a service's enumeration is its header's; its enumerators are "
+                                             "written only for the model's");
+                    continue;
+                }
+                std::string scope;
+                split(t.name, scope);
+                for (Enumerator const &e : t.enumerators) {
+                    auto type = types[scope].find(e.name);
+                    if (type != types[scope].end()) {
+                        error(d.file, t.line,
+                              "enum " + t.name + ": enumerator " + e.name + " is the name of " + type->second);
+                        continue;
+                    }
+                    auto ins = named[scope].insert({e.name, {t.name, at(d.file, t.line)}});
+                    if (!ins.second && ins.first->second.first != t.name)
+                        error(d.file, t.line,
+                              "enum " + t.name + ": enumerator " + e.name + " is " + ins.first->second.first +
+                                  "'s too (" + ins.first->second.second + ")");
+                }
             }
         }
     }

@@ -102,16 +102,23 @@ struct Base {
     bool isVirtual = false;
 };
 
+// One named value of an enumeration, as the description gives it.
+struct Enumerator {
+    std::string name;
+    long long value = 0;
+};
+
 // A type a description makes known: `handle` names a class described
 // elsewhere, `type` a value type (with `= wire` a typedef of that type, as
 // implemId_t of unsigned long), `enum` an enumeration travelling as its wire
-// type (int unless given).
+// type (int unless given), with the enumerators it lists in its braces.
 struct TypeDecl {
     enum Kind { HANDLE, VALUE, ENUM };
     int line = 0;
     Kind kind = VALUE;
     std::string name;
     std::string wire;  // empty: none (a value type) or int (an enumeration)
+    std::vector<Enumerator> enumerators;  // in the description's order
 };
 
 // Ids that trade places in a table: position a holds id b and position b id

@@ -67,6 +67,8 @@ void dump(Description const &description, std::ostream &out) {
         out << (t.kind == TypeDecl::HANDLE ? "handle " : t.kind == TypeDecl::ENUM ? "enum " : "type ") << t.name;
         if (t.kind == TypeDecl::ENUM || !t.wire.empty())
             out << " = " << (t.wire.empty() ? "int" : t.wire);
+        if (!t.enumerators.empty())
+            out << " {" << enumeratorList(t) << "}";
         out << '\n';
     }
     for (ClassDesc const &c : description.classes) {

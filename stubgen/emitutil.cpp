@@ -79,9 +79,16 @@ std::vector<TypeDecl> nestedTypes(Description const &d, ClassDesc const &c) {
     return out;
 }
 
+std::string enumeratorList(TypeDecl const &t) {
+    std::string s;
+    for (Enumerator const &e : t.enumerators)
+        s += (s.empty() ? " " : ", ") + e.name + " = " + std::to_string(e.value);
+    return s.empty() ? s : s + " ";
+}
+
 std::string declarationLine(TypeDecl const &t, std::string const &name) {
     if (t.kind == TypeDecl::ENUM)
-        return "enum " + name + " : " + (t.wire.empty() ? "int" : t.wire) + " {};\n";
+        return "enum " + name + " : " + (t.wire.empty() ? "int" : t.wire) + " {" + enumeratorList(t) + "};\n";
     return "typedef " + t.wire + " " + name + ";\n";
 }
 

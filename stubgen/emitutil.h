@@ -42,8 +42,13 @@ Slots descriptorSlots(ClassDesc const &c, std::string const &var);
 // The types a description places inside a class's handle (type
 // NameServer::LifeTime = ServerLifeTime), in the order written.
 std::vector<TypeDecl> nestedTypes(Description const &d, ClassDesc const &c);
+// An enumeration's enumerators as they stand between its braces, blanks
+// around: " WORKING = 1, FROZEN = 2 ", or "" when it lists none.
+std::string enumeratorList(TypeDecl const &t);
+
 // The C++ line that declares a typedef or an enumeration under the name:
-// "typedef unsigned long implemId_t;\n", "enum Mode : int {};\n".
+// "typedef unsigned long implemId_t;\n", "enum Mode : int {};\n",
+// "enum Mode : int { OPEN = 1, SHUT = 2 };\n".
 std::string declarationLine(TypeDecl const &t, std::string const &name);
 // The same under the declaration's own name, as the handles header has it.
 std::string handlesLine(TypeDecl const &t);

@@ -57,6 +57,49 @@ std::size_t nameStart(std::string const &text, std::size_t open) {
     return at;
 }
 
+// The values an enumerator of an enumeration travelling as `wire` may
+// take: the wire type's, at most the 32 bits every integer travels in.
+bool wireRange(std::string const &wire, long long &low, long long &high) {
+    static struct {
+        char const *wire;
+        long long low, high;
+    } const ranges[] = {
+        {"int", -2147483647LL - 1, 2147483647LL},  {"long", -2147483647LL - 1, 2147483647LL},
+        {"signed", -2147483647LL - 1, 2147483647LL}, {"signed int", -2147483647LL - 1, 2147483647LL},
+        {"long int", -2147483647LL - 1, 2147483647LL}, {"unsigned", 0, 4294967295LL},
+        {"unsigned int", 0, 4294967295LL}, {"unsigned long", 0, 4294967295LL},
+        {"short", -32768, 32767}, {"unsigned short", 0, 65535},
+        {"char", -128, 127}, {"signed char", -128, 127}, {"unsigned char", 0, 255},
+    };
+    for (auto const &r : ranges) {
+        if (wire == r.wire) {
+            low = r.low;
+            high = r.high;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A decimal number, "-" allowed, without leading zeros (C++ would read
+// "010" as octal); at most 11 digits, so that it fits whatever the range.
+bool parseValue(std::string const &text, long long &value) {
+    std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+    std::size_t const digits = text.size() - at;
+    if (digits == 0 || digits > 11 || (digits > 1 && text[at] == '0'))
+        return false;
+    long long v = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+        v = v * 10 + (text[at] - '0');
+    }
+    if (text[0] == '-' && v == 0)
+        return false;  // "-0"
+    value = text[0] == '-' ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 void Reader::fail(std::string const &message) {
@@ -449,14 +492,32 @@ void Reader::typeLine(std::string const &keyword, std::string const &rest) {
         TypeDecl d;
         d.line = line_;
         d.kind = keyword == "enum" ? TypeDecl::ENUM : TypeDecl::VALUE;
-        std::size_t eq = rest.find('=');
-        d.name = trim(rest.substr(0, eq));
+        // `enum NAME [= WIRE] { A = 1, B = 2 }`: the braces close the line.
+        std::string head = rest;
+        std::string list;
+        bool const listed = rest.find('{') != std::string::npos;
+        if (listed || rest.find('}') != std::string::npos) {
+            std::size_t const open = rest.find('{');
+            if (keyword != "enum") {
+                fail("only an enum line lists enumerators ('{' and '}')");
+                return;
+            }
+            if (!listed || rest.back() != '}' || rest.find('}') != rest.size() - 1 ||
+                rest.find('{', open + 1) != std::string::npos) {
+                fail("enum: the enumerators are one list in braces that ends the line ({ A = 1, B = 2 })");
+                return;
+            }
+            head = trim(rest.substr(0, open));
+            list = rest.substr(open + 1, rest.size() - open - 2);
+        }
+        std::size_t eq = head.find('=');
+        d.name = trim(head.substr(0, eq));
         if (!isQualifiedName(d.name)) {
             fail(keyword + " needs a type name, not '" + d.name + "'");
             return;
         }
         if (eq != std::string::npos) {
-            d.wire = trim(rest.substr(eq + 1));
+            d.wire = trim(head.substr(eq + 1));
             TypeRef wire;
             std::string why;
             if (d.wire.empty()) {
@@ -469,6 +530,8 @@ void Reader::typeLine(std::string const &keyword, std::string const &rest) {
             }
             d.wire = wire.text;
         }
+        if (listed)
+            readEnumerators(d, list);  // a fault there still leaves the type known
         decls.push_back(d);
     }
     for (TypeDecl const &d : decls) {
@@ -483,6 +546,70 @@ void Reader::typeLine(std::string const &keyword, std::string const &rest) {
         if (!twice)
             out_->types.push_back(d);
     }
+}
+
+// The list in an enum line's braces: each enumerator NAME = VALUE, its
+// value written out (the values are the server's: none is counted on),
+// no name and no value twice, each value one the wire type carries.
+bool Reader::readEnumerators(TypeDecl &d, std::string const &list) {
+    std::string const wire = d.wire.empty() ? "int" : d.wire;
+    long long low = 0, high = 0;
+    if (!wireRange(wire, low, high)) {
+        fail("enum " + d.name + ": enumerators need an integer wire type, not '" + wire + "'");
+        return false;
+    }
+    if (trim(list).empty()) {
+        fail("enum " + d.name + ": the braces list no enumerator (leave them out)");
+        return false;
+    }
+    bool sound = true;
+    std::size_t pos = 0;
+    while (pos <= list.size()) {
+        std::size_t comma = list.find(',', pos);
+        std::string item = trim(list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        pos = comma == std::string::npos ? list.size() + 1 : comma + 1;
+        if (item.empty()) {
+            fail("enum " + d.name + ": an empty enumerator (a ',' too many)");
+            sound = false;
+            continue;
+        }
+        std::size_t const eq = item.find('=');
+        Enumerator e;
+        e.name = trim(item.substr(0, eq));
+        std::string const value = eq == std::string::npos ? "" : trim(item.substr(eq + 1));
+        if (!isIdentifier(e.name)) {
+            fail("enum " + d.name + ": enumerator '" + item + "' needs a name (NAME = VALUE)");
+            sound = false;
+            continue;
+        }
+        if (eq == std::string::npos) {
+            fail("enum " + d.name + ": enumerator " + e.name + " needs its value (" + e.name + " = N)");
+            sound = false;
+            continue;
+        }
+        if (!parseValue(value, e.value)) {
+            fail("enum " + d.name + ": the value of " + e.name + " is a decimal number, not '" + value + "'");
+            sound = false;
+            continue;
+        }
+        if (e.value < low || e.value > high) {
+            fail("enum " + d.name + ": the value " + value + " of " + e.name + " does not travel as " + wire + " (" +
+                 std::to_string(low) + " to " + std::to_string(high) + ")");
+            sound = false;
+            continue;
+        }
+        for (Enumerator const &old : d.enumerators) {
+            if (old.name == e.name) {
+                fail("enum " + d.name + ": enumerator " + e.name + " is given twice");
+                sound = false;
+            } else if (old.value == e.value) {
+                fail("enum " + d.name + ": " + e.name + " and " + old.name + " have the one value " + value);
+                sound = false;
+            }
+        }
+        d.enumerators.push_back(e);
+    }
+    return sound;
 }
 
 }  // namespace stubgen

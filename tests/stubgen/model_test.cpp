@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -68,6 +69,13 @@ TEST(StubgenModelChecks, BadDescriptionsNameTheirLine) {
         {"size.cls", "size.cls:4: complete: the table lists 2 entries, but its size (line 3) is 3"},
         {"argfile.cls", "argfile.cls:3: argfile oother: the argument file of a model class is named oargfile"},
         {"nilcount.cls", "nilcount.cls:2: the model's tables let 1 handle parameters be sent empty, not 6"},
+        {"enumerators.cls", "enumerators.cls:2: enum Door::State: SHUT and OPEN have the one value 1"},
+        {"enumerators.cls", "enumerators.cls:3: enum Door::Lock: enumerator OPEN is Door::State's too "
+                            "(" VY_SOURCE_DIR "/tests/stubgen/bad/enumerators.cls:2)"},
+        {"enumerators.cls", "enumerators.cls:4: enum Door::Kind: enumerator PLAIN is given twice"},
+        {"enumerators.cls", "enumerators.cls:5: enum Side: the value 2147483648 of RIGHT does not travel as int "
+                            "(-2147483648 to 2147483647)"},
+        {"enumerators.cls", "enumerators.cls:6: enum Hinge: enumerator BOTTOM needs its value (BOTTOM = N)"},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.file);
@@ -140,6 +148,127 @@ TEST(StubgenModelChecks, AccessorsAndArgumentFiles) {
             EXPECT_NE(std::string::npos, o.err.find(c.expected)) << o.err;
         }
     }
+}
+
+// An enum line's enumerators: what the reader refuses in the braces, and
+// what the run refuses where C++ puts them, each at its line. A fault in
+// the braces leaves the enumeration known: it is the line's one complaint.
+TEST(StubgenModelChecks, EnumeratorsAreCheckedAtTheirLine) {
+    std::string const tail = "class C\nattr E e\nmethod 0 _packObject()\n";
+    struct {
+        char const *what;
+        char const *line;  // the first line; the class follows
+        char const *expected;
+    } const cases[] = {
+        {"no value", "enum E { A = 1, B }", "x.cls:1: enum E: enumerator B needs its value (B = N)"},
+        {"no value after '='", "enum E { A = }", "x.cls:1: enum E: the value of A is a decimal number, not ''"},
+        {"a word", "enum E { A = one }", "x.cls:1: enum E: the value of A is a decimal number, not 'one'"},
+        {"hexadecimal", "enum E { A = 0x10 }", "x.cls:1: enum E: the value of A is a decimal number, not '0x10'"},
+        {"a leading zero, which C++ reads as octal", "enum E { A = 010 }",
+         "x.cls:1: enum E: the value of A is a decimal number, not '010'"},
+        {"minus zero", "enum E { A = -0 }", "x.cls:1: enum E: the value of A is a decimal number, not '-0'"},
+        {"a sign of its own", "enum E { A = +1 }", "x.cls:1: enum E: the value of A is a decimal number, not '+1'"},
+        {"two values", "enum E { A = 1 2 }", "x.cls:1: enum E: the value of A is a decimal number, not '1 2'"},
+        {"twelve digits", "enum E { A = 100000000000 }",
+         "x.cls:1: enum E: the value of A is a decimal number, not '100000000000'"},
+        {"beyond int", "enum E { A = 2147483648 }",
+         "x.cls:1: enum E: the value 2147483648 of A does not travel as int (-2147483648 to 2147483647)"},
+        {"below int", "enum E { A = -2147483649 }", "x.cls:1: enum E: the value -2147483649 of A does not travel"},
+        {"beyond long, which travels in 32 bits", "enum E = long { A = 4294967295 }",
+         "x.cls:1: enum E: the value 4294967295 of A does not travel as long (-2147483648 to 2147483647)"},
+        {"negative and unsigned", "enum E = unsigned short { A = -1 }",
+         "x.cls:1: enum E: the value -1 of A does not travel as unsigned short (0 to 65535)"},
+        {"beyond a char", "enum E = char { A = 128 }", "x.cls:1: enum E: the value 128 of A does not travel as char"},
+        {"no integer wire", "enum E = double { A = 1 }",
+         "x.cls:1: enum E: enumerators need an integer wire type, not 'double'"},
+        {"a name twice", "enum E { A = 1, A = 2 }", "x.cls:1: enum E: enumerator A is given twice"},
+        {"a value twice", "enum E { A = 1, B = 2, D = 1 }", "x.cls:1: enum E: D and A have the one value 1"},
+        {"no name", "enum E { = 1 }", "x.cls:1: enum E: enumerator '= 1' needs a name (NAME = VALUE)"},
+        {"a name of digits", "enum E { 1A = 1 }", "x.cls:1: enum E: enumerator '1A = 1' needs a name (NAME = VALUE)"},
+        {"a ',' too many", "enum E { A = 1, }", "x.cls:1: enum E: an empty enumerator (a ',' too many)"},
+        {"blank braces", "enum E {  }", "x.cls:1: enum E: the braces list no enumerator (leave them out)"},
+        {"an enumerator named as a class", "enum E { C = 1 }", "x.cls:1: enum E: enumerator C is the name of class C"},
+        {"an enumerator named as its own enumeration", "enum E { E = 1 }",
+         "x.cls:1: enum E: enumerator E is the name of type E"},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o = checkTexts({Source{"x.cls", std::string(c.line) + "\n" + tail}});
+        EXPECT_EQ(1, o.status);
+        EXPECT_EQ(0u, o.err.find(c.expected)) << o.err;
+        EXPECT_EQ(1, std::count(o.err.begin(), o.err.end(), '\n')) << o.err;
+    }
+
+    // Braces out of shape: the line is refused whole, as any declaration
+    // the reader cannot take, and its type is then unknown as well.
+    struct {
+        char const *what;
+        char const *line;
+        char const *expected;
+    } const shapes[] = {
+        {"no closing brace", "enum E { A = 1", "x.cls:1: enum: the enumerators are one list in braces that ends"},
+        {"no opening brace", "enum E A = 1 }", "x.cls:1: enum: the enumerators are one list in braces that ends"},
+        {"a word after the braces", "enum E { A = 1 } B",
+         "x.cls:1: enum: the enumerators are one list in braces that ends"},
+        {"two lists", "enum E { A = 1 } { B = 2 }", "x.cls:1: enum: the enumerators are one list in braces that ends"},
+        {"braces on a type line", "type E = int { A = 1 }",
+         "x.cls:1: only an enum line lists enumerators ('{' and '}')"},
+    };
+    for (auto const &c : shapes) {
+        SCOPED_TRACE(c.what);
+        Outcome o = checkTexts({Source{"x.cls", std::string(c.line) + "\n" + tail}});
+        EXPECT_EQ(1, o.status);
+        EXPECT_EQ(0u, o.err.find(c.expected)) << o.err;
+        EXPECT_NE(std::string::npos, o.err.find("x.cls:3: unknown type 'E'")) << o.err;
+    }
+
+    // Over the run: one scope, two enumerations; a service's enumeration;
+    // a shared enumeration declared otherwise.
+    struct {
+        char const *what;
+        std::vector<Source> sources;
+        char const *expected;
+    } const runs[] = {
+        {"two enumerations of one handle",
+         {Source{"x.cls", "enum C::A { ON = 1 }\nenum C::B { OFF = 0, ON = 1 }\nclass C\nmethod 0 _packObject()\n"}},
+         "x.cls:2: enum C::B: enumerator ON is C::A's too (x.cls:1)"},
+        {"a nested type of the handle",
+         {Source{"x.cls", "enum C::Mode\nenum C::Kind { Mode = 1 }\nclass C\nmethod 0 _packObject()\n"}},
+         "x.cls:2: enum C::Kind: enumerator Mode is the name of type C::Mode"},
+        {"the handles header, over two descriptions",
+         {Source{"a.cls", "enum Side { LEFT = 1 }\nclass A\nmethod 0 _packObject()\n"},
+          Source{"b.cls", "enum Hand { RIGHT = 0, LEFT = 1 }\nclass B\nmethod 0 _packObject()\n"}},
+         "b.cls:1: enum Hand: enumerator LEFT is Side's too (a.cls:1)"},
+        {"one enumeration, two lists",
+         {Source{"a.cls", "enum Side { LEFT = 1 }\nclass A\nmethod 0 _packObject()\n"},
+          Source{"b.cls", "enum Side { LEFT = 2 }\nclass B\nmethod 0 _packObject()\n"}},
+         "b.cls:1: type Side is declared otherwise in a.cls"},
+        {"a service's enumeration",
+         {Source{"s.cls", "enum ServerLifeTime = int { FOREVER = 0 }\nclass S\npattern service\n"
+                          "method 0 _packObject()\nmethod 1 int f(ServerLifeTime t)\n"}},
+         "s.cls:1: enum ServerLifeTime: a service's enumeration is its header's; its enumerators are written only "
+         "for the model's"},
+    };
+    for (auto const &r : runs) {
+        SCOPED_TRACE(r.what);
+        Outcome o = checkTexts(r.sources);
+        EXPECT_EQ(1, o.status);
+        EXPECT_EQ(0u, o.err.find(r.expected)) << o.err;
+        EXPECT_EQ(1, std::count(o.err.begin(), o.err.end(), '\n')) << o.err;
+    }
+
+    // What passes: the edges of the wire types, blanks or none, values in
+    // any order, and one enumeration declared alike in two descriptions.
+    Outcome sound = checkTexts(
+        {Source{"a.cls", "enum Side {LEFT=1,RIGHT = 2}\nenum A::Wide = long { LOW = -2147483648, HIGH = 2147483647 }\n"
+                         "enum A::Byte = unsigned char { NONE = 0, ALL = 255 }\n"
+                         "enum A::Big = unsigned long { TOP = 4294967295, ONE = 1 }\n"
+                         "enum A::Kind { OFF = 0 }  # a comment after the braces\n"
+                         "class A\nattr A::Wide wide\nmethod 0 _packObject()\n"},
+         Source{"b.cls", "enum Side { LEFT = 1, RIGHT = 2 }\nenum B::Kind { OFF = 0 }\nclass B\n"
+                         "method 0 _packObject()\nmethod 1 int f(Side s)\n"}});
+    EXPECT_EQ(0, sound.status);
+    EXPECT_EQ("", sound.err);
 }
 
 // The six nil parameters are counted over the whole run, and only once
@@ -244,6 +373,32 @@ TEST(StubgenModelEmit, WritesTheFilesOfATree) {
     std::string leftC = contents(out.path() / "levels/left.cpp");
     EXPECT_NE(std::string::npos, leftC.find("    if (ORB_firstVisit(in, static_cast<Shared_proxy *>(this)))\n"
                                             "        Shared_proxy::_unpackObject(in);\n"));
+}
+
+// Enumerators are written into their enumeration as the description
+// lists them, nested in the handle or in the handles header, and dumped;
+// an enumeration without them stays as it was.
+TEST(StubgenModelEmit, EnumeratorsAreWrittenIntoTheEnumeration) {
+    Scratch src, out;
+    src.write("base/door.cls", "enum Door::State {SHUT=2,OPEN = -1}\nenum Door::Kind\n"
+                               "enum Side = long { LEFT = 1, RIGHT = 2 }\n"
+                               "class Door\nattr Door::State state\nmethod 0 _packObject()\n");
+    std::ostringstream o, e;
+    ASSERT_EQ(0, run({"-o", out.path().string(), "--prefix", "m", "--root", src.path().string(),
+                      (src.path() / "base/door.cls").string()},
+                     o, e))
+        << e.str();
+    std::string const handles = contents(out.path() / "handles.h");
+    EXPECT_NE(std::string::npos,
+              handles.find("    enum State : int { SHUT = 2, OPEN = -1 };\n    enum Kind : int {};\n"))
+        << handles;
+    EXPECT_NE(std::string::npos, handles.find("\nenum Side : long { LEFT = 1, RIGHT = 2 };\n")) << handles;
+
+    std::ostringstream dumped, err;
+    ASSERT_EQ(0, run({"--dump", (src.path() / "base/door.cls").string()}, dumped, err)) << err.str();
+    EXPECT_EQ(0u, dumped.str().find("file door.cls\nenum Door::State = int { SHUT = 2, OPEN = -1 }\n"
+                                    "enum Door::Kind = int\nenum Side = long { LEFT = 1, RIGHT = 2 }\nclass Door\n"))
+        << dumped.str();
 }
 
 // A test's description deriving from the model's: the model's headers by
