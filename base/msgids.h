@@ -11,6 +11,8 @@ enum GeneralMessageId {
     GEN_MSG_VARIABLE_NOT_SET = 10100, // variable name
     GEN_MSG_NO_UPLOAD_FILE = 10201,   // path: a remote file's local file for an upload
     GEN_MSG_NO_DOWNLOAD_FILE = 10202, // path: the same for a download, or the file receiving it
+    GEN_MSG_ENV_LINE_TOO_LONG = 10210, // line number, path, limit: an environment file's line
+    GEN_MSG_ENV_FILE_TOO_LONG = 10211, // path, limit: an environment file
 };
 
 // Module 11: foundation library.

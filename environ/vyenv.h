@@ -52,13 +52,30 @@ public:
     void merge(VyEnvironment const &other);
 
     // Adds the file's lines under the store rules with protect 1; -1 when
-    // the file cannot be opened (nothing reported).
+    // the file cannot be opened or read (nothing reported), and -1 with
+    // ERROR 10210 (line number, path, limit) at a line longer than
+    // LINE_LIMIT bytes or ERROR 10211 (path, limit) past FILE_LIMIT bytes
+    // in all, where reading stops; the lines before stay. A pipe is read
+    // like a file.
     int readFile(PathName const &path);
+    // Far above any real environment or customization file, and low enough
+    // that a device or a server that never stops cannot take the memory.
+    // A line may hold what the kernel lets one process variable hold
+    // (MAX_ARG_STRLEN, 128 KiB), since the user part's variables reach the
+    // process environment; a file, some 64 MiB, a million lines of the
+    // longest real values.
+    static constexpr unsigned long LINE_LIMIT = 128ul * 1024;
+    static constexpr unsigned long FILE_LIMIT = 64ul * 1024 * 1024;
     // Stores a line when it splits and its name begins with "Vy_".
     void parseLine(String const &line);
     // NAME = VALUE ; MODE, with the mode text "RW" when none is given;
     // -1 without a name or without "=".
     static int splitLine(String const &line, String &name, String &value, String &mode);
+
+private:
+    // readFile's answers, with -2 for a file stopped at a limit (the
+    // message raised), which save must not write back.
+    int readText(PathName const &path);
 };
 
 // An environment tied to one file, which load() reads afresh.
