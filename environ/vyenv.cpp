@@ -1,5 +1,6 @@
 #include "environ/vyenv.h"
 
+#include "base/compiler.h"
 #include "base/exchandler.h"
 #include "base/msgids.h"
 #include "environ/ubenv.h"
@@ -123,6 +124,15 @@ void VyEnvironment::destroyElement(void *element, int mode) {
         delete static_cast<VyVar *>(element);
 }
 
+uint32_t VyEnvironment::elementHash(void *element) const {
+    return static_cast<VyVar *>(element)->nameHash_;
+}
+
+int VyEnvironment::matches(void *element, void const *key, uint32_t keyHash) const {
+    VyVar const *var = static_cast<VyVar *>(element);
+    return var->nameHash_ == keyHash && var->name == nameOf(key);
+}
+
 int VyEnvironment::set(String const &name, String const &value, int mode) {
     VyVar *var = store(name, value, mode, 0);
     if (var == nullptr)
@@ -169,10 +179,14 @@ VyVar *VyEnvironment::get(String const &name, String const &context) const {
 }
 
 VyVar *VyEnvironment::store(String const &name, String const &value, int mode, int protect) {
-    int slot = findSlot(&name);
+    return store(name, name.hash(), value, mode, protect);
+}
+
+VyVar *VyEnvironment::store(String const &name, uint32_t nameHash, String const &value, int mode, int protect) {
+    int slot = findSlot(&name, nameHash);
     VyVar *var = static_cast<VyVar *>(at(slot));
     if (var == nullptr) {
-        var = new VyVar(name, value, mode);
+        var = new VyVar(name, value, mode, nameHash);
         insertAt(slot, var);
         return var;
     }
@@ -184,14 +198,39 @@ VyVar *VyEnvironment::store(String const &name, String const &value, int mode, i
     return var;
 }
 
+uint32_t VyEnvironment::newNames(VyEnvironment const &other) const {
+    uint32_t n = 0;
+    VyEnvIter it(other);
+    for (VyVar *var = it.first(); var != nullptr; var = it.next())
+        if (at(findSlot(&var->name, var->nameHash_)) == nullptr)
+            ++n;
+    return n;
+}
+
 void VyEnvironment::merge(VyEnvironment const &other) {
     if (&other == this)
         return;  // every record would replace itself
-    reserveFor(other);
-    VyEnvIter it(other);
-    for (VyVar *var = it.first(); var != nullptr; var = it.next()) {
+    // Grown once, to the size the stores would double it to (see
+    // HashTable::reserveFor), counting with the records' own hashes.
+    if (count() + uint64_t(other.count()) > slots() / 2)
+        reserve(count() + uint64_t(count() == 0 ? other.count() : newNames(other)));
+    // In slot order, as an iterator walks; the records lie scattered, so
+    // those some slots on are asked for ahead, and their texts, whose
+    // counts each store raises, a little later.
+    uint32_t const n = other.slots();
+    for (uint32_t slot = 0; slot < n; ++slot) {
+        if (slot + 32 < n)
+            VY_PREFETCH(other.at(static_cast<int>(slot + 32)));
+        if (slot + 16 < n)
+            if (VyVar const *ahead = static_cast<VyVar *>(other.at(static_cast<int>(slot + 16)))) {
+                VY_PREFETCH(ahead->name.buffer());
+                VY_PREFETCH(ahead->value.buffer());
+            }
+        VyVar *var = static_cast<VyVar *>(other.at(static_cast<int>(slot)));
+        if (var == nullptr)
+            continue;
         int protect = var->mode == VyVar::PW || var->mode == VyVar::PO ? 0 : 1;
-        store(var->name, var->value, var->mode, protect);
+        store(var->name, var->nameHash_, var->value, var->mode, protect);
     }
 }
 

@@ -25,6 +25,10 @@ public:
     int equal(void const *key1, void const *key2) const override;
     void *copyElement(void *element, int mode) override;
     void destroyElement(void *element, int mode) override;
+    // The record's own hash of its name, and that hash compared before the
+    // names.
+    uint32_t elementHash(void *element) const override;
+    int matches(void *element, void const *key, uint32_t keyHash) const override;
 
     // 0, or -1 when an RO or PO record refuses the change. A successful set
     // marks the record changed. The three other forms go through the first
@@ -50,6 +54,9 @@ public:
     VyVar *store(String const &name, String const &value, int mode, int protect);
     // Stores every record of the other table, in its slot order.
     void merge(VyEnvironment const &other);
+    // The number of the other's names this table lacks: what a merge of
+    // the other would add.
+    uint32_t newNames(VyEnvironment const &other) const;
 
     // Adds the file's lines under the store rules with protect 1; -1 when
     // the file cannot be opened or read (nothing reported), and -1 with
@@ -73,6 +80,8 @@ public:
     static int splitLine(String const &line, String &name, String &value, String &mode);
 
 private:
+    // store with the name's hash at hand.
+    VyVar *store(String const &name, uint32_t nameHash, String const &value, int mode, int protect);
     // readFile's answers, with -2 for a file stopped at a limit (the
     // message raised), which save must not write back.
     int readText(PathName const &path);

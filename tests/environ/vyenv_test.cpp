@@ -1,6 +1,7 @@
 #include "environ/vyenv.h"
 
 #include "environ/environ.h"
+#include "environ/envsort.h"
 #include "environ/ubenv.h"
 #include "tests/environ/envfixture.h"
 #include "tests/support/handler.h"
@@ -506,4 +507,65 @@ TEST(VyEnvironment, SaveLeavesAFileStoppedAtALimit) {
     EXPECT_EQ(-1, table.save());
     EXPECT_TRUE(guard.contains(10210));
     EXPECT_EQ(content, env.read("user.env"));
+}
+
+// The sorted list is the plain byte order of the names, bytes unsigned: a
+// name before its longer forms, at every length around the eight-byte
+// steps, names alike far beyond them, bytes of 0x80 and above last.
+TEST(VyEnvSorted, PlainByteOrderOfTheNames) {
+    std::vector<std::string> names = {
+        "Vy_a", "Vy_", "Vy_ab", "Vy_abcdefgh", "Vy_abcdefg", "Vy_abcdefghi", "Vy_abcdefgh\xe9",
+        "Vy_abcdefgh\x7f", "Vy_abcdefghijklmnop", "Vy_abcdefghijklmnoq", "Vy_abcdefghijklmno",
+        "Vy_\xff", "Vy_\x80z", "Vy_B", "Vy_b", "A", "", "Vy_abcde\xe9gh", "Vy_abcde\x01gh",
+    };
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("Vy_" + std::string(i % 40, 'x') + std::to_string((i * 7919) % 3000));
+    Table table;
+    for (std::string const &name : names)
+        table.store(String(name.c_str()), "v", VyVar::RW, 1);
+    std::vector<std::string> expected;
+    VyEnvIter it(table);
+    for (VyVar *var = it.first(); var != nullptr; var = it.next())
+        expected.push_back(var->name.chars());
+    std::sort(expected.begin(), expected.end(),
+              [](std::string const &a, std::string const &b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+    VyEnvSorted sorted(table);
+    ASSERT_EQ(expected.size(), sorted.count());
+    for (uint32_t i = 0; i < sorted.count(); ++i)
+        ASSERT_EQ(expected[i], sorted.at(i)->name.chars()) << i;
+    EXPECT_EQ(0u, VyEnvSorted(Table()).count());
+}
+
+// The composed table is sized once for both parts, as large as the stores
+// one by one would make it, and holds what they would.
+TEST(VyUBEnvironment, ComposedTableSizedOnceForBothParts) {
+    EnvFixture env;
+    std::string site, user;
+    for (int i = 0; i < 3000; ++i) {
+        site += "Vy_s" + std::to_string(i) + "=site" + (i % 7 == 0 ? ";RO" : "") + "\n";
+        if (i % 2 == 0)
+            user += "Vy_s" + std::to_string(i) + "=user\n";
+        user += "Vy_u" + std::to_string(i) + "=user;PW\n";
+    }
+    env.write("etc/vyenv", site);
+    env.set("VY_HOME", env.dir().c_str());
+    env.set("VeyraUserEnv", env.write("user.env", user).c_str());
+    VyUBEnvironment composed;
+    composed.load();
+    Table expected;
+    VyEnvIter base(composed.basePart());
+    for (VyVar *var = base.first(); var != nullptr; var = base.next())
+        expected.store(var->name, var->value, var->mode, var->mode >= VyVar::PW ? 0 : 1);
+    VyEnvIter mine(composed.userPart());
+    for (VyVar *var = mine.first(); var != nullptr; var = mine.next())
+        expected.store(var->name, var->value, var->mode, var->mode >= VyVar::PW ? 0 : 1);
+    EXPECT_EQ(expected.count(), composed.count());
+    EXPECT_EQ(expected.slots(), composed.slots());
+    EXPECT_EQ("site;RO", show(composed.find("Vy_s14")));
+    EXPECT_EQ("user;RW", show(composed.find("Vy_s2")));
+    EXPECT_EQ("site;RW", show(composed.find("Vy_s3")));
+    EXPECT_EQ("user;PW", show(composed.find("Vy_u2999")));
+    VyEnvIter all(expected);
+    for (VyVar *var = all.first(); var != nullptr; var = all.next())
+        ASSERT_EQ(show(var), show(composed.find(var->name))) << var->name.chars();
 }
