@@ -1,6 +1,5 @@
 #include "environ/envsort.h"
 
-#include "base/compiler.h"
 #include "environ/vyenv.h"
 
 #include <algorithm>
@@ -17,28 +16,7 @@ uint64_t keyAt(char const *name, uint32_t depth) {
     return key;
 }
 
-// How far ahead a walk asks for records, and for their names and values
-// (which it reaches through the records asked for before).
-size_t const RECORDS_AHEAD = 16;
-size_t const TEXTS_AHEAD = 8;
-
-template <class Entry>
-void prefetchAhead(std::vector<Entry> const &entries, size_t index) {
-    if (index + RECORDS_AHEAD < entries.size())
-        VY_PREFETCH(entries[index + RECORDS_AHEAD].var);
-    if (index + TEXTS_AHEAD < entries.size()) {
-        VyVar const *var = entries[index + TEXTS_AHEAD].var;
-        VY_PREFETCH(var->name.buffer());
-        VY_PREFETCH(var->value.buffer());
-    }
-}
-
 }  // namespace
-
-VyVar *VyEnvSorted::at(uint32_t index) const {
-    prefetchAhead(entries_, index);
-    return entries_[index].var;
-}
 
 VyEnvSorted::VyEnvSorted(VyEnvironment const &environment) {
     entries_.reserve(environment.count());
@@ -59,10 +37,8 @@ VyEnvSorted::VyEnvSorted(VyEnvironment const &environment) {
         runs.pop_back();
         Entry *first = entries_.data() + run.begin;
         Entry *last = entries_.data() + run.end;
-        for (Entry *e = first; e < last; ++e) {
-            prefetchAhead(entries_, static_cast<size_t>(e - entries_.data()));
+        for (Entry *e = first; e < last; ++e)
             e->key = keyAt(e->var->name.chars(), run.depth);
-        }
         std::sort(first, last, [](Entry const &a, Entry const &b) { return a.key < b.key; });
         for (Entry *e = first; e < last;) {
             Entry *same = e + 1;

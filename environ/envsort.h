@@ -20,11 +20,7 @@ public:
     explicit VyEnvSorted(VyEnvironment const &environment);
 
     uint32_t count() const { return static_cast<uint32_t>(entries_.size()); }
-    // The records are read in the list's order, which is not the order of
-    // their memory: each answer also asks for the records, names and values
-    // of the places a little further on, so that a walk does not wait for
-    // them one by one.
-    VyVar *at(uint32_t index) const;
+    VyVar *at(uint32_t index) const { return entries_[index].var; }
 
 private:
     struct Entry {

@@ -1,6 +1,5 @@
 #include "environ/vyenv.h"
 
-#include "base/compiler.h"
 #include "base/exchandler.h"
 #include "base/msgids.h"
 #include "environ/ubenv.h"
@@ -214,21 +213,8 @@ void VyEnvironment::merge(VyEnvironment const &other) {
     // HashTable::reserveFor), counting with the records' own hashes.
     if (count() + uint64_t(other.count()) > slots() / 2)
         reserve(count() + uint64_t(count() == 0 ? other.count() : newNames(other)));
-    // In slot order, as an iterator walks; the records lie scattered, so
-    // those some slots on are asked for ahead, and their texts, whose
-    // counts each store raises, a little later.
-    uint32_t const n = other.slots();
-    for (uint32_t slot = 0; slot < n; ++slot) {
-        if (slot + 32 < n)
-            VY_PREFETCH(other.at(static_cast<int>(slot + 32)));
-        if (slot + 16 < n)
-            if (VyVar const *ahead = static_cast<VyVar *>(other.at(static_cast<int>(slot + 16)))) {
-                VY_PREFETCH(ahead->name.buffer());
-                VY_PREFETCH(ahead->value.buffer());
-            }
-        VyVar *var = static_cast<VyVar *>(other.at(static_cast<int>(slot)));
-        if (var == nullptr)
-            continue;
+    VyEnvIter it(other);
+    for (VyVar *var = it.first(); var != nullptr; var = it.next()) {
         int protect = var->mode == VyVar::PW || var->mode == VyVar::PO ? 0 : 1;
         store(var->name, var->nameHash_, var->value, var->mode, protect);
     }
