@@ -67,11 +67,11 @@ uint32_t HashTable::slotOf(uint32_t hash) const
     return ((hash * FIBONACCI) >> (32 - bits_)) & mask_;
 }
 
-int HashTable::probe(void **slots, void const *key) const
+int HashTable::probe(void **slots, void const *key, uint32_t keyHash) const
 {
-    uint32_t slot = slotOf(hash(key));
+    uint32_t slot = slotOf(keyHash);
     while (slots[slot]) {
-        if (equal(keyOf(slots[slot]), key))
+        if (matches(slots[slot], key, keyHash))
             break;
         slot = (slot - 1) & mask_;
     }
@@ -80,7 +80,12 @@ int HashTable::probe(void **slots, void const *key) const
 
 int HashTable::findSlot(void const *key) const
 {
-    return probe(slots_, key);
+    return probe(slots_, key, hash(key));
+}
+
+int HashTable::findSlot(void const *key, uint32_t keyHash) const
+{
+    return probe(slots_, key, keyHash);
 }
 
 void HashTable::insertAt(int slot, void *element)
@@ -121,13 +126,18 @@ void HashTable::reserveFor(HashTable const &other)
     if (&other == this)
         return;
     uint64_t added = other.count_;
-    if (count_ != 0) {
+    // Room for every key of the other already: nothing to count.
+    if (count_ != 0 && count_ + added > (mask_ + 1) / 2) {
         added = 0;
         for (uint32_t i = 0; i <= other.mask_; ++i)
             if (other.slots_[i] && !slots_[findSlot(keyOf(other.slots_[i]))])
                 ++added;
     }
-    uint64_t total = count_ + added;
+    reserve(count_ + added);
+}
+
+void HashTable::reserve(uint64_t total)
+{
     if (total <= (mask_ + 1) / 2)
         return;
     // The same size the doubling in insertAt would reach.
@@ -145,7 +155,7 @@ void HashTable::removeAt(int slot, int mode)
     // cyclically between its slot and the gap would become unreachable, so
     // it moves up into the gap, which then opens where it was.
     for (uint32_t i = (j - 1) & mask_; slots_[i]; i = (i - 1) & mask_) {
-        uint32_t r = slotOf(hash(keyOf(slots_[i])));
+        uint32_t r = slotOf(elementHash(slots_[i]));
         bool stays = (i <= r && r < j) || (r < j && j < i) || (j < i && i <= r);
         if (stays)
             continue;
@@ -225,10 +235,16 @@ void HashTable::rehash(int size)
     uint32_t n = sizeFor(size);
     if (n == oldSlots)
         return;
+    // The keys are distinct, so each element takes the first empty slot of
+    // its probe: no key is compared.
     void **slots = newSlots(n);
     for (uint32_t i = 0; i < oldSlots; ++i)
-        if (slots_[i])
-            slots[probe(slots, keyOf(slots_[i]))] = slots_[i];
+        if (slots_[i]) {
+            uint32_t slot = slotOf(elementHash(slots_[i]));
+            while (slots[slot])
+                slot = (slot - 1) & mask_;
+            slots[slot] = slots_[i];
+        }
     delete[] slots_;
     slots_ = slots;
 }

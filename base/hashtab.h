@@ -27,6 +27,18 @@ public:
     virtual int equal(void const *key1, void const *key2) const = 0;
     virtual void *copyElement(void *element, int mode) = 0;
     virtual void destroyElement(void *element, int mode) = 0;
+    // The hash of an element's key. A table whose elements keep the hash
+    // of their key answers it here, so that growing the table and closing
+    // gaps never hash a key again; this one hashes the key.
+    virtual uint32_t elementHash(void *element) const { return hash(keyOf(element)); }
+    // Whether the element's key equals the key, whose hash is given. A table
+    // that keeps hashes compares them first, so that a probe passing other
+    // elements compares no keys; this one compares the keys.
+    virtual int matches(void *element, void const *key, uint32_t keyHash) const
+    {
+        (void)keyHash;
+        return equal(keyOf(element), key);
+    }
 
     // Sets the bits and the mask for a requested size and answers the number
     // of slots: twice the smallest power of two not below it (0 counts as 2).
@@ -35,6 +47,8 @@ public:
     // The slot holding the element with this key, or the empty slot where
     // it belongs.
     int findSlot(void const *key) const;
+    // The same for a key whose hash the caller has at hand.
+    int findSlot(void const *key, uint32_t keyHash) const;
     // Stores an element in a slot findSlot gave as empty; grows the table
     // when it becomes more than half full.
     void insertAt(int slot, void *element);
@@ -49,6 +63,9 @@ public:
     // added to a table that is still growing, they pile up in one run and
     // each probes past all those before it.
     void reserveFor(HashTable const &other);
+    // Grows the table at once to the size it would double to while taking
+    // elements up to the total count.
+    void reserve(uint64_t total);
     // With a mode above 0 the element is released through destroyElement,
     // after it has left the table.
     void removeAt(int slot, int mode);
@@ -72,7 +89,7 @@ private:
     // Moves every element to a slot array sized for `size`.
     void rehash(int size);
     // The slot of this key in `slots` under the current mask.
-    int probe(void **slots, void const *key) const;
+    int probe(void **slots, void const *key, uint32_t keyHash) const;
 
     uint32_t count_;
     uint32_t bits_;

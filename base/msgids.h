@@ -15,6 +15,8 @@ enum GeneralMessageId {
     GEN_MSG_DOWNLOAD_TOO_LONG = 10204, // local path, limit: the server's file is longer than the caller's bound
     GEN_MSG_FILE_TOO_LONG = 10205,    // path, limit: a text file read whole
     GEN_MSG_LINE_TOO_LONG = 10206,    // line, path, limit
+    GEN_MSG_ENV_LINE_TOO_LONG = 10210, // line number, path, limit: an environment file's line
+    GEN_MSG_ENV_FILE_TOO_LONG = 10211, // path, limit: an environment file
 };
 
 // Module 11: foundation library.

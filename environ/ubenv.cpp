@@ -124,6 +124,9 @@ int VyUBEnvironment::load() {
     clear(1);
     int user = user_.load();
     int base = base_.load();
+    // Sized once for both parts, so that the second merge does not grow
+    // the table again.
+    reserve(base_.count() + uint64_t(base_.newNames(user_)));
     merge(base_);
     merge(user_);
     composing_ -= singleton;

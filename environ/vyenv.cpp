@@ -1,5 +1,7 @@
 #include "environ/vyenv.h"
 
+#include "base/exchandler.h"
+#include "base/msgids.h"
 #include "environ/ubenv.h"
 #include "platform/chartype.h"
 #include "platform/files.h"
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -120,6 +123,15 @@ void VyEnvironment::destroyElement(void *element, int mode) {
         delete static_cast<VyVar *>(element);
 }
 
+uint32_t VyEnvironment::elementHash(void *element) const {
+    return static_cast<VyVar *>(element)->nameHash_;
+}
+
+int VyEnvironment::matches(void *element, void const *key, uint32_t keyHash) const {
+    VyVar const *var = static_cast<VyVar *>(element);
+    return var->nameHash_ == keyHash && var->name == nameOf(key);
+}
+
 int VyEnvironment::set(String const &name, String const &value, int mode) {
     VyVar *var = store(name, value, mode, 0);
     if (var == nullptr)
@@ -144,7 +156,10 @@ int VyEnvironment::set(String const &name, String const &context, int number, in
 
 int VyEnvironment::save() {
     VyUserEnvPart file;
-    file.readFile(file.path());
+    // A file cut short by a limit is not written back: its rest would be
+    // lost.
+    if (file.readText(file.path()) == -2)
+        return -1;
     VyEnvIter it(*this);
     for (VyVar *var = it.first(); var != nullptr; var = it.next())
         if (var->changed == 1)
@@ -163,10 +178,14 @@ VyVar *VyEnvironment::get(String const &name, String const &context) const {
 }
 
 VyVar *VyEnvironment::store(String const &name, String const &value, int mode, int protect) {
-    int slot = findSlot(&name);
+    return store(name, name.hash(), value, mode, protect);
+}
+
+VyVar *VyEnvironment::store(String const &name, uint32_t nameHash, String const &value, int mode, int protect) {
+    int slot = findSlot(&name, nameHash);
     VyVar *var = static_cast<VyVar *>(at(slot));
     if (var == nullptr) {
-        var = new VyVar(name, value, mode);
+        var = new VyVar(name, value, mode, nameHash);
         insertAt(slot, var);
         return var;
     }
@@ -178,45 +197,99 @@ VyVar *VyEnvironment::store(String const &name, String const &value, int mode, i
     return var;
 }
 
+uint32_t VyEnvironment::newNames(VyEnvironment const &other) const {
+    uint32_t n = 0;
+    VyEnvIter it(other);
+    for (VyVar *var = it.first(); var != nullptr; var = it.next())
+        if (at(findSlot(&var->name, var->nameHash_)) == nullptr)
+            ++n;
+    return n;
+}
+
 void VyEnvironment::merge(VyEnvironment const &other) {
     if (&other == this)
         return;  // every record would replace itself
-    reserveFor(other);
+    // Grown once, to the size the stores would double it to (see
+    // HashTable::reserveFor), counting with the records' own hashes.
+    if (count() + uint64_t(other.count()) > slots() / 2)
+        reserve(count() + uint64_t(count() == 0 ? other.count() : newNames(other)));
     VyEnvIter it(other);
     for (VyVar *var = it.first(); var != nullptr; var = it.next()) {
         int protect = var->mode == VyVar::PW || var->mode == VyVar::PO ? 0 : 1;
-        store(var->name, var->value, var->mode, protect);
+        store(var->name, var->nameHash_, var->value, var->mode, protect);
     }
 }
 
-// Lines are read whole, however long: a line cut into pieces would lose the
-// end of its value and its mode, and the rest could pass for a variable of
-// its own. One buffer serves every line. A zero byte ends the usable text
-// of a line, as every text comparison would see it, but not the line: the
-// next variable still starts after the newline.
-int VyEnvironment::readFile(PathName const &path) {
+// Lines are read whole up to LINE_LIMIT: a line cut into pieces would lose
+// the end of its value and its mode, and the rest could pass for a variable
+// of its own. Lines within one block of the file are parsed where they lie;
+// only a line that spans blocks is gathered. A zero byte ends the usable
+// text of a line, as every text comparison would see it, but not the line:
+// the next variable still starts after the newline. Nothing asks the file
+// for its size first, so a pipe reads as well as a file and a device that
+// never ends stops at the limit.
+int VyEnvironment::readText(PathName const &path) {
     FILE *file = win::fopen(path.fullPath(), "r");
     if (file == nullptr)
         return -1;
-    char *line = nullptr;
-    size_t capacity = 0;
-    ssize_t n;
-    while ((n = getline(&line, &capacity, file)) >= 0) {
-        size_t length = static_cast<size_t>(n);
-        if (length > 0 && line[length - 1] == '\n')
-            --length;
+    static size_t const BLOCK = 64 * 1024;
+    char *block = static_cast<char *>(checkedMalloc(static_cast<unsigned int>(BLOCK)));
+    std::string pending;  // the start of a line that runs on into the next block
+    unsigned long total = 0;
+    unsigned long lineNumber = 1;
+    int result = 0;
+    auto take = [this](char const *line, size_t length) {
         size_t end = strnlen(line, length);
-        // A text of 4 GB or more is no variable a String could hold.
-        if (end > 0 && end <= UINT32_MAX && line[0] != '#' && line[0] != '%')
+        if (end > 0 && line[0] != '#' && line[0] != '%')
             parseText(*this, line, static_cast<unsigned int>(end));
+    };
+    size_t n;
+    while (result == 0 && (n = std::fread(block, 1, BLOCK, file)) > 0) {
+        total += n;
+        if (total > FILE_LIMIT) {
+            ExceptionHandler::instance()->raise(ERROR, GEN_MSG_ENV_FILE_TOO_LONG) << path.fullPath() << FILE_LIMIT;
+            result = -2;
+            break;
+        }
+        char const *p = block;
+        char const *end = block + n;
+        while (p < end) {
+            char const *newline = static_cast<char const *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            size_t piece = static_cast<size_t>((newline != nullptr ? newline : end) - p);
+            if (pending.size() + piece > LINE_LIMIT) {
+                ExceptionHandler::instance()->raise(ERROR, GEN_MSG_ENV_LINE_TOO_LONG)
+                    << lineNumber << path.fullPath() << LINE_LIMIT;
+                result = -2;
+                break;
+            }
+            if (newline == nullptr) {
+                pending.append(p, piece);
+                break;
+            }
+            if (pending.empty()) {
+                take(p, piece);
+            } else {
+                pending.append(p, piece);
+                take(pending.data(), pending.size());
+                pending.clear();
+            }
+            ++lineNumber;
+            p = newline + 1;
+        }
     }
-    // A stream that opened but cannot be read (a folder, a failing disk,
-    // no memory for a line) counts as a file that is not there; what was
-    // read before stays.
-    int failed = std::ferror(file) || !std::feof(file);
-    std::free(line);
+    // A stream that opened but cannot be read (a folder, a failing disk)
+    // counts as a file that is not there; what was read before stays.
+    if (result == 0 && std::ferror(file))
+        result = -1;
+    if (result == 0 && !pending.empty())
+        take(pending.data(), pending.size());
+    std::free(block);
     std::fclose(file);
-    return failed ? -1 : 0;
+    return result;
+}
+
+int VyEnvironment::readFile(PathName const &path) {
+    return readText(path) == 0 ? 0 : -1;
 }
 
 void VyEnvironment::parseLine(String const &line) {

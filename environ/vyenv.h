@@ -25,6 +25,10 @@ public:
     int equal(void const *key1, void const *key2) const override;
     void *copyElement(void *element, int mode) override;
     void destroyElement(void *element, int mode) override;
+    // The record's own hash of its name, and that hash compared before the
+    // names.
+    uint32_t elementHash(void *element) const override;
+    int matches(void *element, void const *key, uint32_t keyHash) const override;
 
     // 0, or -1 when an RO or PO record refuses the change. A successful set
     // marks the record changed. The three other forms go through the first
@@ -50,15 +54,37 @@ public:
     VyVar *store(String const &name, String const &value, int mode, int protect);
     // Stores every record of the other table, in its slot order.
     void merge(VyEnvironment const &other);
+    // The number of the other's names this table lacks: what a merge of
+    // the other would add.
+    uint32_t newNames(VyEnvironment const &other) const;
 
     // Adds the file's lines under the store rules with protect 1; -1 when
-    // the file cannot be opened (nothing reported).
+    // the file cannot be opened or read (nothing reported), and -1 with
+    // ERROR 10210 (line number, path, limit) at a line longer than
+    // LINE_LIMIT bytes or ERROR 10211 (path, limit) past FILE_LIMIT bytes
+    // in all, where reading stops; the lines before stay. A pipe is read
+    // like a file.
     int readFile(PathName const &path);
+    // Far above any real environment or customization file, and low enough
+    // that a device or a server that never stops cannot take the memory.
+    // A line may hold what the kernel lets one process variable hold
+    // (MAX_ARG_STRLEN, 128 KiB), since the user part's variables reach the
+    // process environment; a file, some 64 MiB, a million lines of the
+    // longest real values.
+    static constexpr unsigned long LINE_LIMIT = 128ul * 1024;
+    static constexpr unsigned long FILE_LIMIT = 64ul * 1024 * 1024;
     // Stores a line when it splits and its name begins with "Vy_".
     void parseLine(String const &line);
     // NAME = VALUE ; MODE, with the mode text "RW" when none is given;
     // -1 without a name or without "=".
     static int splitLine(String const &line, String &name, String &value, String &mode);
+
+private:
+    // store with the name's hash at hand.
+    VyVar *store(String const &name, uint32_t nameHash, String const &value, int mode, int protect);
+    // readFile's answers, with -2 for a file stopped at a limit (the
+    // message raised), which save must not write back.
+    int readText(PathName const &path);
 };
 
 // An environment tied to one file, which load() reads afresh.

@@ -2,6 +2,9 @@
 
 #include "base/string.h"
 
+#include <cstddef>
+#include <cstdint>
+
 // One variable of the suite's environment: a value with a mode that says
 // which sources may replace it. The name comes first: a table keyed by
 // records looks a record up by its name.
@@ -17,6 +20,12 @@ public:
     VyVar(String const &name, String const &value, int mode);
     VyVar(VyVar const &other) = default;
     VyVar &operator=(VyVar const &other) = default;
+
+    // Records come from blocks of records kept for reuse: a large
+    // environment costs a few allocations, not one per record, and no
+    // allocator's header per record.
+    static void *operator new(size_t size);
+    static void operator delete(void *memory, size_t size);
 
     // Value and mode; changed stays as it is.
     void set(String const &value, int mode);
@@ -38,4 +47,15 @@ public:
     int mode;
     // 1 after VyEnvironment::set; callers may clear it.
     int changed;
+
+    // The hash of the name (String::hash), kept for the tables: a record's
+    // name does not change while a table holds it.
+    uint32_t nameHash() const { return nameHash_; }
+
+private:
+    friend class VyEnvironment;
+    // With the name's hash at hand.
+    VyVar(String const &name, String const &value, int mode, uint32_t nameHash);
+
+    uint32_t nameHash_;
 };

@@ -3,6 +3,7 @@
 #include "tool/writer.h"
 #include "base/exchandler.h"
 #include "environ/envargs.h"
+#include "environ/envsort.h"
 #include "environ/vyenv.h"
 #include "environ/vyvar.h"
 
@@ -224,25 +225,14 @@ int compareByName(VyVar const *const &a, VyVar const *const &b) {
 }
 
 int printEnvironment(OutputWriter &out, VyEnvironment const &environment, Printer printer) {
-    VyEnvIter iter(environment);
     ExceptionHandler *handler = ExceptionHandler::instance();
     if (handler->count() > 0) {
         handler->print();
         return -1;
     }
-    // Sorted by compareByName's order with each name's characters at hand:
-    // reaching them through the record, its name and the name's body for
-    // every comparison costs a third of the run with many variables. The
-    // names are unique, so the plain byte comparison alone is that order.
-    struct Entry {
-        char const *name;
-        VyVar const *var;  // borrowed: the environment owns the records
-    };
-    std::vector<Entry> list;
-    list.reserve(environment.count());
-    for (VyVar *var = iter.first(); var; var = iter.next()) list.push_back({var->name, var});
-    std::sort(list.begin(), list.end(),
-              [](Entry const &a, Entry const &b) { return std::strcmp(a.name, b.name) < 0; });
-    for (Entry const &entry : list) printer(out, *entry.var);
+    // compareByName's order: the names are unique, so the plain byte
+    // comparison alone is that order.
+    VyEnvSorted sorted(environment);
+    for (uint32_t i = 0; i < sorted.count(); ++i) printer(out, *sorted.at(i));
     return 0;
 }

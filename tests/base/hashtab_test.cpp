@@ -517,3 +517,116 @@ TEST(IdentSet, MembersLeavingAsTheyAreReleased)
     EXPECT_EQ(13, deaths);
     EXPECT_EQ(0u, set.count());
 }
+
+namespace {
+
+// Items that keep their key's hash, as the environment's records keep
+// their name's: the table hashes a key only when it is looked up.
+struct HashedItem {
+    int key;
+    uint32_t hash;
+};
+
+class HashedTable : public HashTable {
+public:
+    explicit HashedTable(uint32_t (*fn)(int)) : HashTable(1), fn_(fn) {}
+    ~HashedTable() override { clear(1); }
+
+    uint32_t hash(void const *key) const override
+    {
+        ++hashes;
+        return fn_(*static_cast<int const *>(key));
+    }
+    void const *keyOf(void *element) const override { return element; }
+    int equal(void const *a, void const *b) const override
+    {
+        ++compares;
+        return *static_cast<int const *>(a) == *static_cast<int const *>(b);
+    }
+    void *copyElement(void *element, int) override { return new HashedItem(*static_cast<HashedItem *>(element)); }
+    void destroyElement(void *element, int) override { delete static_cast<HashedItem *>(element); }
+    uint32_t elementHash(void *element) const override { return static_cast<HashedItem *>(element)->hash; }
+    int matches(void *element, void const *key, uint32_t keyHash) const override
+    {
+        return static_cast<HashedItem *>(element)->hash == keyHash && equal(element, key);
+    }
+
+    void put(int key)
+    {
+        uint32_t h = fn_(key);
+        insertAt(findSlot(&key, h), new HashedItem{key, h});
+    }
+
+    mutable unsigned long hashes = 0;
+    mutable unsigned long compares = 0;
+
+private:
+    uint32_t (*fn_)(int);
+};
+
+}  // namespace
+
+// Growing and closing gaps take the kept hashes, and a probe compares keys
+// only where the hashes agree; the slots are those the hashing table gives.
+TEST(HashTable, KeptHashesServeGrowthRemovalAndProbes)
+{
+    // Distinct hashes: a new key is compared with none of the elements its
+    // probe passes, a present one with itself only.
+    HashedTable distinct(identity);
+    for (int k = 0; k < 300; ++k)
+        distinct.put(k);
+    EXPECT_EQ(0ul, distinct.compares);
+    for (int k = 0; k < 300; ++k)
+        EXPECT_NE(nullptr, distinct.at(distinct.findSlot(&k)));
+    EXPECT_EQ(300ul, distinct.compares);
+    // Five homes: long clusters that wrap, placed as the hashing table
+    // places them.
+    HashedTable kept(fewHomes);
+    ItemTable hashing(1, fewHomes);
+    for (int k = 0; k < 300; ++k) {
+        kept.put(k);
+        hashing.put(k);
+    }
+    EXPECT_EQ(0ul, kept.hashes);
+    for (int k = 0; k < 300; k += 3) {
+        kept.removeAt(kept.findSlot(&k, fewHomes(k)), 1);
+        hashing.drop(k);
+    }
+    EXPECT_EQ(0ul, kept.hashes);
+    ASSERT_EQ(hashing.slots(), kept.slots());
+    for (uint32_t s = 0; s < kept.slots(); ++s) {
+        Item *expected = static_cast<Item *>(hashing.at(static_cast<int>(s)));
+        HashedItem *item = static_cast<HashedItem *>(kept.at(static_cast<int>(s)));
+        ASSERT_EQ(expected == nullptr, item == nullptr) << s;
+        if (item) {
+            EXPECT_EQ(expected->key, item->key) << s;
+        }
+    }
+    for (int k = 0; k < 300; ++k) {
+        int slot = kept.findSlot(&k);
+        EXPECT_EQ(k % 3 != 0, kept.at(slot) != nullptr) << k;
+    }
+    EXPECT_EQ(300ul, kept.hashes);  // one per lookup by key alone
+}
+
+// reserve grows at once to the size the doubling would reach, and never
+// shrinks.
+TEST(HashTable, ReserveMatchesDoubling)
+{
+    for (int n : {1, 2, 3, 5, 100, 1000}) {
+        SCOPED_TRACE(n);
+        ItemTable grown(1);
+        for (int k = 0; k < n; ++k)
+            grown.put(k);
+        ItemTable reserved(1);
+        reserved.reserve(static_cast<uint64_t>(n));
+        uint32_t slots = reserved.slots();
+        for (int k = 0; k < n; ++k)
+            reserved.put(k);
+        EXPECT_EQ(grown.slots(), slots);
+        EXPECT_EQ(slots, reserved.slots());
+        reserved.reserve(1);
+        EXPECT_EQ(slots, reserved.slots());
+        expectWhole(reserved);
+    }
+}

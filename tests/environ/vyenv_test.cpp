@@ -1,9 +1,22 @@
 #include "environ/vyenv.h"
 
 #include "environ/environ.h"
+#include "environ/envsort.h"
+#include "environ/ubenv.h"
 #include "tests/support/envguard.h"
+#include "tests/support/handler.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -334,4 +347,225 @@ TEST(VyEnvironment, SaveUpdatesTheUserFileUnderItsOwnModes) {
     std::string text = env.read("user.txt");
     EXPECT_EQ(std::string::npos, text.find("comment"));
     EXPECT_EQ(std::string::npos, text.find("OTHER"));
+}
+
+namespace {
+
+// A file that holds count bytes: comment lines, the last one cut to fit,
+// then the tail.
+void writeSized(std::string const &path, unsigned long count, std::string const &tail) {
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::string line = "#" + std::string(100 * 1024 - 2, 'c') + "\n";
+    unsigned long body = count - tail.size();
+    for (unsigned long written = 0; written < body; written += line.size()) {
+        unsigned long n = std::min<unsigned long>(line.size(), body - written);
+        if (n < line.size())
+            line = "#" + std::string(n > 1 ? n - 2 : 0, 'c') + (n > 1 ? "\n" : "");
+        ASSERT_EQ(n, std::fwrite(line.data(), 1, n, f));
+    }
+    ASSERT_EQ(tail.size(), std::fwrite(tail.data(), 1, tail.size(), f));
+    ASSERT_EQ(0, std::fclose(f));
+}
+
+// The limit messages among those collected: a test's message files may be
+// missing, which adds messages of their own.
+std::vector<int> limitNumbers(HandlerGuard const &guard) {
+    std::vector<int> numbers;
+    for (int number : guard.numbers())
+        if (number == 10210 || number == 10211)
+            numbers.push_back(number);
+    return numbers;
+}
+
+}  // namespace
+
+// Files no real environment file comes near, and devices that never end:
+// each stops at its limit with a message, the lines before it kept, and
+// takes no more memory than the limit.
+TEST(VyFileEnvironment, HostileFilesStopAtTheirLimits) {
+    EnvGuard env;
+    unsigned long const line = VyEnvironment::LINE_LIMIT;
+    unsigned long const file = VyEnvironment::FILE_LIMIT;
+    std::string longest = "Vy_long=" + std::string(line - 8, 'v');
+    std::string tooLong = "Vy_long=" + std::string(line - 7, 'v');
+    struct Case {
+        char const *what;
+        std::string path;  // empty: made below from size
+        unsigned long size;
+        std::string tail;
+        int result;
+        int message;         // 0: none
+        char const *kept;    // a variable read before the limit, or null
+        char const *absent;  // one after it, or null
+    } cases[] = {
+        {"a line at the limit", env.write("at.env", "Vy_first=1\n" + longest + "\nVy_after=1\n"), 0, "", 0, 0,
+         "Vy_long", nullptr},
+        {"a line past the limit", env.write("past.env", "Vy_first=1\n" + tooLong + "\nVy_after=1\n"), 0, "", -1,
+         10210, "Vy_first", "Vy_after"},
+        {"the last line past the limit, no newline", env.write("last.env", "Vy_first=1\n" + tooLong), 0, "", -1,
+         10210, "Vy_first", "Vy_long"},
+        {"a file at the limit", "", file, "Vy_end=1\n", 0, 0, "Vy_end", nullptr},
+        {"a file past the limit", "", file + 1, "Vy_end=1\n", -1, 10211, nullptr, "Vy_end"},
+        {"/dev/zero", "/dev/zero", 0, "", -1, 10210, nullptr, nullptr},
+        {"/dev/urandom", "/dev/urandom", 0, "", -1, 10211, nullptr, nullptr},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.path.empty()) {
+            c.path = env.dir() + "/sized.env";
+            writeSized(c.path, c.size, c.tail);
+        }
+        HandlerGuard guard;
+        VyFileEnvironment table{PathName(c.path.c_str())};
+        EXPECT_EQ(c.result, table.load());
+        EXPECT_EQ(c.message ? std::vector<int>{c.message} : std::vector<int>{}, limitNumbers(guard));
+        if (c.kept) {
+            EXPECT_NE(nullptr, table.find(c.kept));
+        }
+        if (c.absent) {
+            EXPECT_EQ(nullptr, table.find(c.absent));
+        }
+        if (c.path == env.dir() + "/sized.env")
+            std::remove(c.path.c_str());
+    }
+    VyFileEnvironment at{PathName((env.dir() + "/at.env").c_str())};
+    ASSERT_EQ(0, at.load());
+    EXPECT_EQ(line - 8, at.find("Vy_long")->value.length());
+}
+
+// A pipe has no size to ask for: it is read as a file is, and one that
+// never ends stops at the line limit, the writer then seeing its reader go.
+TEST(VyFileEnvironment, PipesAreReadAndBounded) {
+    EnvGuard env;
+    std::string fifo = env.dir() + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    {
+        std::thread writer([&] {
+            FILE *f = std::fopen(fifo.c_str(), "w");
+            if (f == nullptr)
+                return;
+            std::fputs("Vy_piped=through a pipe;RO\n", f);
+            std::fclose(f);
+        });
+        HandlerGuard guard;
+        VyFileEnvironment table{PathName(fifo.c_str())};
+        EXPECT_EQ(0, table.load());
+        writer.join();
+        EXPECT_EQ("through a pipe;RO", show(table.find("Vy_piped")));
+        EXPECT_EQ(std::vector<int>{}, limitNumbers(guard));
+    }
+    {
+        std::thread writer([&] {
+            int fd = open(fifo.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            std::string zeros(64 * 1024, '\0');
+            while (write(fd, zeros.data(), zeros.size()) > 0) {
+            }
+            close(fd);
+        });
+        HandlerGuard guard;
+        VyFileEnvironment table{PathName(fifo.c_str())};
+        EXPECT_EQ(-1, table.load());
+        writer.join();
+        EXPECT_EQ(std::vector<int>{10210}, limitNumbers(guard));
+    }
+    std::signal(SIGPIPE, previous);
+}
+
+// A site file that is a link to a device without end stops the base part,
+// and the composition goes on with the user's file.
+TEST(VyUBEnvironment, SiteFileLinkedToZeroStops) {
+    EnvGuard env;
+    env.write("etc/.keep", "");
+    ASSERT_EQ(0, symlink("/dev/zero", (env.dir() + "/etc/vyenv").c_str()));
+    std::string user = env.write("user.env", "Vy_mine=1\n");
+    env.set("VY_HOME", env.dir().c_str());
+    env.set("VeyraUserEnv", user.c_str());
+    HandlerGuard guard;
+    VyUBEnvironment composed;
+    composed.load();
+    // The message's text may be looked for through a singleton that reads
+    // the same files, and meets the limit too.
+    EXPECT_TRUE(guard.contains(10210));
+    EXPECT_FALSE(guard.contains(10211));
+    EXPECT_NE(nullptr, composed.find("Vy_mine"));
+}
+
+// save reads the user's file before it writes it back: a file stopped at a
+// limit would lose its rest, so it is left as it is.
+TEST(VyEnvironment, SaveLeavesAFileStoppedAtALimit) {
+    EnvGuard env;
+    std::string content = "Vy_a=1\n" + std::string(VyEnvironment::LINE_LIMIT + 1, 'x') + "\nVy_b=2\n";
+    std::string user = env.write("user.env", content);
+    env.set("VeyraUserEnv", user.c_str());
+    HandlerGuard guard;
+    Table table;
+    table.set("Vy_new", "1", VyVar::RW);
+    EXPECT_EQ(-1, table.save());
+    EXPECT_TRUE(guard.contains(10210));
+    EXPECT_EQ(content, env.read("user.env"));
+}
+
+// The sorted list is the plain byte order of the names, bytes unsigned: a
+// name before its longer forms, at every length around the eight-byte
+// steps, names alike far beyond them, bytes of 0x80 and above last.
+TEST(VyEnvSorted, PlainByteOrderOfTheNames) {
+    std::vector<std::string> names = {
+        "Vy_a", "Vy_", "Vy_ab", "Vy_abcdefgh", "Vy_abcdefg", "Vy_abcdefghi", "Vy_abcdefgh\xe9",
+        "Vy_abcdefgh\x7f", "Vy_abcdefghijklmnop", "Vy_abcdefghijklmnoq", "Vy_abcdefghijklmno",
+        "Vy_\xff", "Vy_\x80z", "Vy_B", "Vy_b", "A", "", "Vy_abcde\xe9gh", "Vy_abcde\x01gh",
+    };
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("Vy_" + std::string(i % 40, 'x') + std::to_string((i * 7919) % 3000));
+    Table table;
+    for (std::string const &name : names)
+        table.store(String(name.c_str()), "v", VyVar::RW, 1);
+    std::vector<std::string> expected;
+    VyEnvIter it(table);
+    for (VyVar *var = it.first(); var != nullptr; var = it.next())
+        expected.push_back(var->name.chars());
+    std::sort(expected.begin(), expected.end(),
+              [](std::string const &a, std::string const &b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+    VyEnvSorted sorted(table);
+    ASSERT_EQ(expected.size(), sorted.count());
+    for (uint32_t i = 0; i < sorted.count(); ++i)
+        ASSERT_EQ(expected[i], sorted.at(i)->name.chars()) << i;
+    EXPECT_EQ(0u, VyEnvSorted(Table()).count());
+}
+
+// The composed table is sized once for both parts, as large as the stores
+// one by one would make it, and holds what they would.
+TEST(VyUBEnvironment, ComposedTableSizedOnceForBothParts) {
+    EnvGuard env;
+    std::string site, user;
+    for (int i = 0; i < 3000; ++i) {
+        site += "Vy_s" + std::to_string(i) + "=site" + (i % 7 == 0 ? ";RO" : "") + "\n";
+        if (i % 2 == 0)
+            user += "Vy_s" + std::to_string(i) + "=user\n";
+        user += "Vy_u" + std::to_string(i) + "=user;PW\n";
+    }
+    env.write("etc/vyenv", site);
+    env.set("VY_HOME", env.dir().c_str());
+    env.set("VeyraUserEnv", env.write("user.env", user).c_str());
+    VyUBEnvironment composed;
+    composed.load();
+    Table expected;
+    VyEnvIter base(composed.basePart());
+    for (VyVar *var = base.first(); var != nullptr; var = base.next())
+        expected.store(var->name, var->value, var->mode, var->mode >= VyVar::PW ? 0 : 1);
+    VyEnvIter mine(composed.userPart());
+    for (VyVar *var = mine.first(); var != nullptr; var = mine.next())
+        expected.store(var->name, var->value, var->mode, var->mode >= VyVar::PW ? 0 : 1);
+    EXPECT_EQ(expected.count(), composed.count());
+    EXPECT_EQ(expected.slots(), composed.slots());
+    EXPECT_EQ("site;RO", show(composed.find("Vy_s14")));
+    EXPECT_EQ("user;RW", show(composed.find("Vy_s2")));
+    EXPECT_EQ("site;RW", show(composed.find("Vy_s3")));
+    EXPECT_EQ("user;PW", show(composed.find("Vy_u2999")));
+    VyEnvIter all(expected);
+    for (VyVar *var = all.first(); var != nullptr; var = all.next())
+        ASSERT_EQ(show(var), show(composed.find(var->name))) << var->name.chars();
 }
