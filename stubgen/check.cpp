@@ -28,6 +28,26 @@ struct Where {
 
 std::string at(std::string const &file, int line) { return file + ":" + std::to_string(line); }
 
+// Calls judge(line, type) for the result and every parameter of each stub
+// and hand-written member of a class; with stubsOnly the image fetch and
+// the table-only entries, which write no stub, are passed over.
+template <typename Judge>
+void eachSignatureType(ClassDesc const &c, bool stubsOnly, Judge const &judge) {
+    for (Method const &m : c.methods) {
+        if (stubsOnly && (m.index == 0 || m.hand))
+            continue;
+        if (m.hasResult)
+            judge(m.line, m.result);
+        for (Param const &p : m.params)
+            judge(m.line, p.type);
+    }
+    for (Member const &m : c.members) {
+        judge(m.line, m.result);
+        for (Param const &p : m.params)
+            judge(m.line, p.type);
+    }
+}
+
 class RunChecker {
 public:
     RunChecker(RunIndex const &index, Handles handles, Diagnostics &diag)
@@ -529,17 +549,7 @@ private:
             if (!serviceNeeds(c, line, type, index_, "", handles_, needs, f))
                 fault(f);
         };
-        for (Method const &m : c.methods) {
-            if (m.hasResult)
-                judge(m.line, m.result);
-            for (Param const &p : m.params)
-                judge(m.line, p.type);
-        }
-        for (Member const &m : c.members) {
-            judge(m.line, m.result);
-            for (Param const &p : m.params)
-                judge(m.line, p.type);
-        }
+        eachSignatureType(c, false, judge);
         for (TypeDecl const &t : nestedTypes(d, c)) {
             if (t.wire.empty() || t.kind != TypeDecl::VALUE) {
                 error(d.file, t.line,
@@ -583,19 +593,7 @@ private:
         };
         for (Attr const &a : c.attrs)
             judge(a.line, a.type);
-        for (Method const &m : c.methods) {
-            if (m.index == 0 || m.hand)
-                continue;
-            if (m.hasResult)
-                judge(m.line, m.result);
-            for (Param const &p : m.params)
-                judge(m.line, p.type);
-        }
-        for (Member const &m : c.members) {
-            judge(m.line, m.result);
-            for (Param const &p : m.params)
-                judge(m.line, p.type);
-        }
+        eachSignatureType(c, true, judge);
     }
 
     // The handles header of the model's descriptions named on the command
