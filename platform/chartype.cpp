@@ -1,7 +1,10 @@
 #include "platform/chartype.h"
 
-#include <clocale>
 #include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
 #include <locale.h>
 
 namespace {
@@ -10,10 +13,58 @@ namespace {
 unsigned short classTable[257];
 bool classTableFilled = false;
 
+// The codeset part of a locale name (language_territory.codeset@modifier)
+// is UTF-8, in any of the spellings the C library takes for it ("UTF-8",
+// "utf8", ...: letters and digits only, letter case ignored).
+bool namesUtf8(char const *name) {
+    char const *dot = std::strchr(name, '.');
+    if (dot == nullptr)
+        return false;
+    char normal[5];
+    size_t length = 0;
+    for (char const *c = dot + 1; *c != '\0' && *c != '@'; ++c) {
+        char lower = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+        if (!((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')))
+            continue;
+        if (length == sizeof normal - 1)
+            return false;
+        normal[length++] = lower;
+    }
+    normal[length] = '\0';
+    return std::strcmp(normal, "utf8") == 0;
+}
+
+// The locale whose classes the table takes: the user's, named as the C
+// library names it for its own default (LC_ALL, else LC_CTYPE, else LANG,
+// the first one not empty), or the C locale where the answers are known
+// to be the C locale's without loading the user's from its file, which
+// costs more at start-up than all the rest of the table:
+//  - the names "C" and "POSIX", and no name at all, are the C locale;
+//  - in a UTF-8 locale no single byte from 128 up is a character, so none
+//    is in any class, as in the C locale; the C library loads a locale
+//    named with that codeset only when its data is of that codeset, and
+//    falls back to the C locale otherwise. Codes below 128 are classed
+//    alike by every locale.
+// A name holding "/" is left to the C library.
+char const *localeToLoad() {
+    static char const *const VARIABLES[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    char const *name = nullptr;
+    for (char const *variable : VARIABLES) {
+        name = std::getenv(variable);
+        if (name != nullptr && *name != '\0')
+            break;
+    }
+    if (name == nullptr || *name == '\0' || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0)
+        return "C";
+    if (std::strchr(name, '/') == nullptr && namesUtf8(name))
+        return "C";
+    return "";
+}
+
 void fillClassTable() {
     // The user's locale is looked at without making it the process's own:
     // the program decides itself when to call setlocale.
-    locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+    locale_t user = newlocale(LC_CTYPE_MASK, localeToLoad(), locale_t(0));
     if (user == locale_t(0))
         user = newlocale(LC_CTYPE_MASK, "C", locale_t(0));
     classTable[0] = 0;
