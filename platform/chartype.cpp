@@ -15,10 +15,11 @@ bool classTableFilled = false;
 
 // The codeset part of a locale name (language_territory.codeset@modifier)
 // is UTF-8, in any of the spellings the C library takes for it ("UTF-8",
-// "utf8", ...: letters and digits only, letter case ignored).
+// "utf8", ...: letters and digits only, letter case ignored). A "." after
+// the "@" belongs to the modifier.
 bool namesUtf8(char const *name) {
-    char const *dot = std::strchr(name, '.');
-    if (dot == nullptr)
+    char const *dot = name + std::strcspn(name, ".@");
+    if (*dot != '.')
         return false;
     char normal[5];
     size_t length = 0;
@@ -41,10 +42,11 @@ bool namesUtf8(char const *name) {
 // costs more at start-up than all the rest of the table:
 //  - the names "C" and "POSIX", and no name at all, are the C locale;
 //  - in a UTF-8 locale no single byte from 128 up is a character, so none
-//    is in any class, as in the C locale; the C library loads a locale
-//    named with that codeset only when its data is of that codeset, and
-//    falls back to the C locale otherwise. Codes below 128 are classed
-//    alike by every locale.
+//    is in any class, as in the C locale, and the codes below 128 are the
+//    characters of the C locale, which every locale the C library ships
+//    classes alike; a locale named with that codeset holds data of that
+//    codeset (loading one from its folder, the C library refuses other
+//    data and the table falls back to the C locale, the same answers).
 // A name holding "/" is left to the C library.
 char const *localeToLoad() {
     static char const *const VARIABLES[] = {"LC_ALL", "LC_CTYPE", "LANG"};

@@ -79,14 +79,24 @@ TEST(CharType, TableFollowsTheLocaleTheVariablesName) {
     std::string lang = std::getenv("LANG") ? std::getenv("LANG") : "C";
     char const *env = lang.c_str();
     LocaleVariables cases[] = {
-        {nullptr, nullptr, nullptr},        {"C", nullptr, nullptr},
-        {"POSIX", nullptr, nullptr},        {nullptr, nullptr, "C.UTF-8"},
-        {nullptr, "C.utf8", nullptr},       {"", "", "c.Utf-8"},
-        {"C.UTF-8@euro", nullptr, nullptr}, {"en_US.UTF-8", nullptr, nullptr},
-        {"no_such.UTF-8", nullptr, nullptr}, {"no_such", nullptr, nullptr},
-        {"de_DE.ISO-8859-1", nullptr, nullptr}, {"C.UTF-16", nullptr, nullptr},
-        {"C.utf88", nullptr, nullptr},      {"/tmp/C.UTF-8", nullptr, nullptr},
-        {"", "C.UTF-8", "POSIX"},           {nullptr, nullptr, env},
+        {nullptr, nullptr, nullptr},
+        {"C", nullptr, nullptr},
+        {"POSIX", nullptr, nullptr},
+        {nullptr, nullptr, "C.UTF-8"},
+        {nullptr, "C.utf8", nullptr},
+        {"", "", "c.Utf-8"},
+        {"", "C.UTF-8", "POSIX"},
+        {"C.UTF-8@euro", nullptr, nullptr},
+        {"en_US.UTF-8", nullptr, nullptr},
+        {"no_such.UTF-8", nullptr, nullptr},
+        {"no_such", nullptr, nullptr},
+        {"de_DE.ISO-8859-1", nullptr, nullptr},
+        {"de_DE@euro.UTF-8", nullptr, nullptr},  // a modifier, not a codeset
+        {"C.UTF-16", nullptr, nullptr},
+        {"C.utf88", nullptr, nullptr},
+        {"/tmp/C.UTF-8", nullptr, nullptr},
+        {"C.UTF-8;LC_CTYPE=C", nullptr, nullptr},
+        {nullptr, nullptr, env},
     };
     // Each case in a program of its own, started afresh, so that the table
     // is filled there for the first time with the case's variables.
