@@ -9,10 +9,6 @@
 
 namespace {
 
-// Entry 0 is end of file (-1), entry c + 1 the code c.
-unsigned short classTable[257];
-bool classTableFilled = false;
-
 // The codeset part of a locale name (language_territory.codeset@modifier)
 // is UTF-8, in any of the spellings the C library takes for it ("UTF-8",
 // "utf8", ...: letters and digits only, letter case ignored). A "." after
@@ -63,13 +59,20 @@ char const *localeToLoad() {
     return "";
 }
 
-void fillClassTable() {
+}  // namespace
+
+namespace platform {
+
+unsigned short localeClassTable[257];
+bool localeClassTableFilled = false;
+
+void fillLocaleClassTable() {
     // The user's locale is looked at without making it the process's own:
     // the program decides itself when to call setlocale.
     locale_t user = newlocale(LC_CTYPE_MASK, localeToLoad(), locale_t(0));
     if (user == locale_t(0))
         user = newlocale(LC_CTYPE_MASK, "C", locale_t(0));
-    classTable[0] = 0;
+    localeClassTable[0] = 0;
     for (int c = 0; c < 256; ++c) {
         unsigned short mask = 0;
         if (user != locale_t(0)) {
@@ -83,43 +86,11 @@ void fillClassTable() {
             if (isxdigit_l(c, user)) mask |= LOCALE_XDIGIT;
             if (isalpha_l(c, user)) mask |= LOCALE_ALPHA;
         }
-        classTable[c + 1] = mask;
+        localeClassTable[c + 1] = mask;
     }
     if (user != locale_t(0))
         freelocale(user);
-    classTableFilled = true;
+    localeClassTableFilled = true;
 }
 
-}  // namespace
-
-unsigned short localeCharClass(int c) {
-    if (c < -1 || c > 255)
-        return 0;
-    if (!classTableFilled)
-        fillClassTable();
-    return classTable[c + 1];
-}
-
-int localeIsAlnum(int c) { return localeCharClass(c) & (LOCALE_ALPHA | LOCALE_DIGIT); }
-int localeIsAlpha(int c) { return localeCharClass(c) & LOCALE_ALPHA; }
-int localeIsCntrl(int c) { return localeCharClass(c) & LOCALE_CNTRL; }
-int localeIsDigit(int c) { return localeCharClass(c) & LOCALE_DIGIT; }
-int localeIsLower(int c) { return localeCharClass(c) & LOCALE_LOWER; }
-int localeIsPunct(int c) { return localeCharClass(c) & LOCALE_PUNCT; }
-int localeIsSpace(int c) { return localeCharClass(c) & LOCALE_SPACE; }
-int localeIsUpper(int c) { return localeCharClass(c) & LOCALE_UPPER; }
-int localeIsXDigit(int c) { return localeCharClass(c) & LOCALE_XDIGIT; }
-
-// A code outside the table and end of file belong to no class, not even
-// to these two that are defined by what they are not.
-int localeIsGraph(int c) {
-    if (c < 0 || c > 255)
-        return 0;
-    return !(localeCharClass(c) & (LOCALE_CNTRL | LOCALE_SPACE));
-}
-
-int localeIsPrint(int c) {
-    if (c < 0 || c > 255)
-        return 0;
-    return !(localeCharClass(c) & LOCALE_CNTRL);
-}
+}  // namespace platform
