@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "base/exchandler.h"
 #include "environ/envargs.h"
+#include "platform/process.h"
 #include "tool/command.h"
 #include "tool/writer.h"
 
@@ -26,25 +25,16 @@ char const COMPANION[] = "vyenvu";
 // names it, never looked up through PATH, which belongs to whoever starts
 // the tool. Empty, with errno, when the file's name cannot be read.
 std::string companionPath() {
-    std::vector<char> buffer(256);
-    for (;;) {
-        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) return std::string();
-        if (static_cast<size_t>(length) < buffer.size()) {
-            std::string self(buffer.data(), static_cast<size_t>(length));
-            size_t slash = self.rfind('/');
-            if (slash == std::string::npos) {
-                errno = ENOENT;
-                return std::string();
-            }
-            return self.substr(0, slash + 1) + COMPANION;
-        }
-        if (buffer.size() >= 1u << 16) {
-            errno = ENAMETOOLONG;
-            return std::string();
-        }
-        buffer.resize(buffer.size() * 2);
+    char const *program = nullptr;
+    if (win::_get_pgmptr(&program) != 0)
+        return std::string();
+    std::string self(program);
+    size_t slash = self.rfind('/');
+    if (slash == std::string::npos) {
+        errno = ENOENT;
+        return std::string();
     }
+    return self.substr(0, slash + 1) + COMPANION;
 }
 
 // Runs the companion in this process with the command line and the
@@ -52,7 +42,7 @@ std::string companionPath() {
 // not, after saying so.
 int handToCompanion(char **argv, char **envp) {
     std::string path = companionPath();
-    if (!path.empty()) execve(path.c_str(), argv, envp);
+    if (!path.empty()) win::_execve(path.c_str(), argv, envp);
     int error = errno;
     std::fprintf(stderr, "vyenv: cannot run %s for -u: %s\n", path.empty() ? COMPANION : path.c_str(),
                  std::strerror(error));
