@@ -342,7 +342,10 @@ TEST_F(FileSysTest, MakeTempFileCreatesEmptyFile) {
 // nowhere, and the written file is the one created (no second file takes
 // its place), so a folder shared with others cannot steer the bytes.
 TEST_F(FileSysTest, ScratchFilesAreWrittenAndReadThroughTheirOwnDescriptor) {
+    scratch_.write("source", "server bytes");
+    for (bool copy : {false, true})
     for (bool swapped : {false, true}) {
+        SCOPED_TRACE(copy ? "copyFile" : "writeInPlace");
         SCOPED_TRACE(swapped ? "name swapped for a link" : "name kept");
         handler().clear();
         scratch_.write("victim", "the user's own");
@@ -355,10 +358,11 @@ TEST_F(FileSysTest, ScratchFilesAreWrittenAndReadThroughTheirOwnDescriptor) {
             ASSERT_EQ(0, ::unlink(native.c_str()));
             ASSERT_EQ(0, ::symlink(scratch_.path("victim").c_str(), native.c_str()));
         }
-        int result = writeInPlace(made, "w", 1, FS_MSG_NO_WRITE_OPEN, [](FILE *out, PathName const &) {
-            std::fputs("server bytes", out);
-            return std::fclose(out) == 0 ? 0 : -1;
-        });
+        int result = copy ? copyFile(file("source"), made)
+                          : writeInPlace(made, "w", 1, FS_MSG_NO_WRITE_OPEN, [](FILE *out, PathName const &) {
+                                std::fputs("server bytes", out);
+                                return std::fclose(out) == 0 ? 0 : -1;
+                            });
         EXPECT_EQ(0, result);
         EXPECT_EQ("the user's own", scratch_.read("victim"));
         String text;
