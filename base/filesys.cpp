@@ -434,6 +434,7 @@ int moveFile(PathName const &from, PathName const &to) {
         reported(FS_MSG_NO_MOVE, from.fullPath(), to.fullPath());
         return -1;
     }
+    forgetHeld(from.fullPath());  // its name no longer leads to the file
     return 0;
 }
 
