@@ -91,6 +91,48 @@ int createExclusive(Location const *folder, char const *prefix, PathName &made) 
     return -1;
 }
 
+// The scratch files of makeTempFile with the descriptors of their
+// exclusive creations, kept open until removeFile removes them: a
+// download into one is written through that descriptor, and it is read
+// back through it, so that its name is never opened again. `fresh` while
+// nothing has been written into it.
+struct HeldFile {
+    std::string path;
+    int fd;
+    bool fresh;
+};
+
+std::vector<HeldFile> &heldFiles() {
+    static std::vector<HeldFile> files;
+    return files;
+}
+
+HeldFile *heldFile(PathName const &path) {
+    char const *text = path.fullPath();
+    for (HeldFile &held : heldFiles())
+        if (held.path == text) return &held;
+    return nullptr;
+}
+
+void forgetHeld(char const *path) {
+    std::vector<HeldFile> &files = heldFiles();
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].path == path) {
+            win::_close(files[i].fd);
+            files.erase(files.begin() + static_cast<long>(i));
+            return;
+        }
+}
+
+// A stream over a second descriptor of the held file, from its start.
+FILE *heldStream(HeldFile const &held, char const *mode) {
+    if (win::_lseek(held.fd, 0, 0) != 0) return nullptr;
+    int second = win::_dup(held.fd);
+    FILE *stream = second >= 0 ? win::_fdopen(second, mode) : nullptr;
+    if (!stream && second >= 0) win::_close(second);
+    return stream;
+}
+
 // The new file of a failed writeInPlace goes, and what it reports stays
 // the failure's. It may have taken a read-only target's mode already,
 // which would keep it from being removed; the mode is changed through the
@@ -231,12 +273,23 @@ PathName makeTempFile() {
         return PathName();
     }
     win::_holdScratchFile(made.fullPath());
-    win::_close(fd);
+    heldFiles().push_back(HeldFile{made.fullPath(), fd, true});
     return made;
 }
 
 int writeInPlace(PathName const &target, char const *prefix, int keepMode, int message,
                  std::function<int(FILE *, PathName const &)> const &write) {
+    // A fresh scratch file is nobody's to lose: it is written directly,
+    // through the descriptor of its own creation, and has its own mode.
+    if (HeldFile *held = heldFile(target); held != nullptr && held->fresh) {
+        FILE *stream = heldStream(*held, "wb");
+        if (!stream) {
+            reported(message, target.fullPath());
+            return -1;
+        }
+        held->fresh = false;
+        return write(stream, target) == 0 ? 0 : -1;
+    }
     PathName made;
     Location const folder = target.directory();
     int beside = 1;
@@ -259,10 +312,18 @@ int writeInPlace(PathName const &target, char const *prefix, int keepMode, int m
     } else if (write(stream, made) == 0) {
         answer = beside ? putInPlace(fd, made, target, keepMode, message) : copyInto(fd, made, target, message);
     }
-    if (answer != 0 || !beside)
+    if (answer != 0 || !beside) {
         discard(fd, made);
-    else
+    } else {
         win::_releaseScratchFile(made.fullPath());
+        // A scratch file replaced under its name is held by the new file's
+        // descriptor from now on: the old one reads what was replaced.
+        if (HeldFile *held = heldFile(target)) {
+            win::_close(held->fd);
+            held->fd = fd;
+            return answer;
+        }
+    }
     win::_close(fd);
     return answer;
 }
@@ -346,7 +407,11 @@ int copyFile(PathName const &from, PathName const &to) {
         raised(FS_MSG_NO_COPY, source, target);
         return -1;
     }
-    FILE *out = win::fopen(target, "wb");
+    // A fresh scratch file is written through its own descriptor.
+    HeldFile *held = heldFile(to);
+    bool direct = held != nullptr && held->fresh;
+    FILE *out = direct ? heldStream(*held, "wb") : win::fopen(target, "wb");
+    if (direct) held->fresh = false;
     if (!out) {
         reported(FS_MSG_NO_WRITE_OPEN, target);
         std::fclose(in);
@@ -369,6 +434,7 @@ int moveFile(PathName const &from, PathName const &to) {
         reported(FS_MSG_NO_MOVE, from.fullPath(), to.fullPath());
         return -1;
     }
+    forgetHeld(from.fullPath());  // its name no longer leads to the file
     return 0;
 }
 
@@ -384,7 +450,12 @@ int removeFile(PathName const &path, int ignoreMissing, int ignoreErrors, int fo
     char const *text = path.fullPath();
     if (force && !prepareForce(path, text, ignoreErrors)) return -1;
     int removed = win::_unlink(text);
-    if (removed == 0) win::_releaseScratchFile(text);
+    if (removed == 0 || missing(errno)) {
+        int saved = errno;
+        win::_releaseScratchFile(text);
+        forgetHeld(text);
+        errno = saved;
+    }
     return finishRemoval(removed, ignoreMissing, ignoreErrors, FS_MSG_NO_REMOVE, text);
 }
 
@@ -434,7 +505,8 @@ int removeTree(Location const &dir, int ignoreMissing, int ignoreErrors, int for
 
 int readTextFile(PathName const &path, String &text) {
     text = "";
-    FILE *file = win::fopen(path.fullPath(), "r");
+    HeldFile const *held = heldFile(path);
+    FILE *file = held ? heldStream(*held, "rb") : win::fopen(path.fullPath(), "r");
     if (!file) {
         reported(FS_MSG_NO_READ_OPEN, path.fullPath());
         return -1;

@@ -24,7 +24,11 @@ int touchFile(PathName const &path);
 // folder, created exclusively (no name another process planted is
 // followed); its path, or an empty PathName (11018 reported). It is held
 // for removal should SIGINT, SIGTERM or SIGHUP end the process
-// (platform/scratch.h) until removeFile removes it.
+// (platform/scratch.h) until removeFile removes it, and the descriptor of
+// its creation is kept open till then: writeInPlace and copyFile write a
+// file that nothing has been written into yet through that descriptor
+// (nothing is replaced, so nothing is flushed), and readTextFile reads it
+// through it, so its name is never opened again.
 PathName makeTempFile();
 
 // A file written beside its target and then put in its place, so that a
@@ -51,6 +55,11 @@ PathName makeTempFile();
 // error and `message` with the path concerned; the copy reports 11019 or
 // 11020, 11021, then `message`. Till it is gone or in place the new file
 // is held for removal on a terminating signal.
+//
+// A target that is a scratch file of makeTempFile not yet written is
+// nobody's to lose: `write` gets a stream over the descriptor of its
+// creation and the target's path, and a failure leaves in it what was
+// written (its maker removes it).
 int writeInPlace(PathName const &target, char const *prefix, int keepMode, int message,
                  std::function<int(FILE *, PathName const &)> const &write);
 // The source copied in place of the target through writeInPlace (prefix

@@ -1,6 +1,6 @@
 // vyenv -u over a context of five levels, run by hand:
 //
-//   vy_bench_vyenvu [ROUNDS]
+//   vy_bench_vyenvu [ROUNDS [OTHER_VYENV]]
 //
 // The repository test server of the tests holds the corporate, project,
 // configuration, phase and system version, and a "vyenv" file of 20 lines
@@ -12,6 +12,9 @@
 // against two kinds of server: one that writes a reply and its message list
 // in one write, and one that writes them apart with Nagle's algorithm on,
 // where a client that delays its acknowledgement waits for each list.
+// With OTHER_VYENV (another build's vyenv, its vyenvu beside it), its -u
+// runs are interleaved with the same rounds and compared the same way, so
+// that two builds are measured under the same load.
 //
 // A benchmark, not a test: it prints figures and judges nothing.
 
@@ -78,8 +81,11 @@ std::map<std::string, size_t> kinds(std::vector<peer::OrbRequest> const &all, si
     return count;
 }
 
-// The median time of vyenv -u over that of plain vyenv.
-double series(char const *what, bool byNames, bool apart, int rounds) {
+char const *other = nullptr;  // the vyenv of another build, or null
+
+// The median time of vyenv -u over that of plain vyenv; that of the other
+// build's vyenv -u in otherRatio.
+double series(char const *what, bool byNames, bool apart, int rounds, double &otherRatio) {
     RepositoryServer repo;
     if (!repo.ok()) {
         std::fprintf(stderr, "cannot start the repository test server\n");
@@ -99,7 +105,7 @@ double series(char const *what, bool byNames, bool apart, int rounds) {
     else
         setenv("Vy_levelpath_ids", repo.idPath(5).c_str(), 1);
 
-    std::vector<double> withU, without;
+    std::vector<double> withU, without, otherU;
     size_t before = repo.server().orb().requests().size();
     if (timeRun({VY_BENCH_VYENV, "-u"}) < 0) {
         std::fprintf(stderr, "%s: vyenv -u failed\n", what);
@@ -120,11 +126,25 @@ double series(char const *what, bool byNames, bool apart, int rounds) {
                 std::exit(1);
             }
             (u ? withU : without).push_back(t);
+            if (other != nullptr && k == 0) {
+                double o = timeRun({other, "-u"});
+                if (o < 0) {
+                    std::fprintf(stderr, "%s: a run of the other vyenv failed\n", what);
+                    std::exit(1);
+                }
+                otherU.push_back(o);
+            }
         }
     }
     double mu = median(withU), mp = median(without);
     std::printf("%s: vyenv -u %.2f ms, vyenv %.2f ms (median of %d): %.1f times as long\n", what, mu * 1e3,
                 mp * 1e3, rounds, mu / mp);
+    otherRatio = 0;
+    if (other != nullptr) {
+        double mo = median(otherU);
+        otherRatio = mo / mp;
+        std::printf("%s: other vyenv -u %.2f ms: %.2f times as long\n", what, mo * 1e3, otherRatio);
+    }
     return mu / mp;
 }
 
@@ -133,6 +153,7 @@ double series(char const *what, bool byNames, bool apart, int rounds) {
 int main(int argc, char **argv) {
     int rounds = argc > 1 ? std::atoi(argv[1]) : 100;
     if (rounds < 1) rounds = 1;
+    if (argc > 2) other = argv[2];
     // The user's own suite variables (a broker port, say) would steer the
     // runs elsewhere.
     bench::clearProcessSuiteVariables();
@@ -149,12 +170,18 @@ int main(int argc, char **argv) {
         bool byNames;
         bool apart;
         double ratio;
-    } runs[] = {{"one write, by identities", false, false, 0},
-                {"one write, by names", true, false, 0},
-                {"reply and list apart, by identities", false, true, 0},
-                {"reply and list apart, by names", true, true, 0}};
-    for (auto &r : runs) r.ratio = series(r.what, r.byNames, r.apart, rounds);
-    std::printf("\nvyenv -u over five levels / plain vyenv:\n");
-    for (auto const &r : runs) std::printf("  %-38s %6.1f\n", r.what, r.ratio);
+        double otherRatio;
+    } runs[] = {{"one write, by identities", false, false, 0, 0},
+                {"one write, by names", true, false, 0, 0},
+                {"reply and list apart, by identities", false, true, 0, 0},
+                {"reply and list apart, by names", true, true, 0, 0}};
+    for (auto &r : runs) r.ratio = series(r.what, r.byNames, r.apart, rounds, r.otherRatio);
+    std::printf("\nvyenv -u over five levels / plain vyenv%s:\n", other != nullptr ? " (this build, other)" : "");
+    for (auto const &r : runs) {
+        if (other != nullptr)
+            std::printf("  %-38s %6.2f %6.2f\n", r.what, r.ratio, r.otherRatio);
+        else
+            std::printf("  %-38s %6.2f\n", r.what, r.ratio);
+    }
     return 0;
 }

@@ -54,7 +54,9 @@ public:
 // A failed download leaves the local file as it was: the bytes go to a
 // fresh file next to it (writeInPlace, base/filesys.h), written only
 // through the descriptor of its exclusive creation, which takes its place
-// only once it is complete and closed. A local file that can be written in
+// only once it is complete and closed (a fresh scratch file of
+// makeTempFile is written directly, through the descriptor of its
+// creation: nothing is replaced). A local file that can be written in
 // a folder that cannot is written the original way instead: received in
 // the temporary folder, then copied into it. A server that stalls, feeds empty chunks or never
 // acknowledges an upload's end is given up after the time-out of the

@@ -337,6 +337,68 @@ TEST_F(FileSysTest, MakeTempFileCreatesEmptyFile) {
     EXPECT_EQ(0, removeFile(other));
 }
 
+// A scratch file is written and read back only through the descriptor of
+// its exclusive creation: a name swapped for a link meanwhile leads
+// nowhere, and the written file is the one created (no second file takes
+// its place), so a folder shared with others cannot steer the bytes.
+TEST_F(FileSysTest, ScratchFilesAreWrittenAndReadThroughTheirOwnDescriptor) {
+    scratch_.write("source", "server bytes");
+    for (bool copy : {false, true})
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(copy ? "copyFile" : "writeInPlace");
+        SCOPED_TRACE(swapped ? "name swapped for a link" : "name kept");
+        handler().clear();
+        scratch_.write("victim", "the user's own");
+        PathName made = makeTempFile();
+        ASSERT_STRNE("", made.baseName());
+        std::string const native = platform::nativePath(made.fullPath());
+        struct stat before;
+        ASSERT_EQ(0, ::lstat(native.c_str(), &before));
+        if (swapped) {
+            ASSERT_EQ(0, ::unlink(native.c_str()));
+            ASSERT_EQ(0, ::symlink(scratch_.path("victim").c_str(), native.c_str()));
+        }
+        int result = copy ? copyFile(file("source"), made)
+                          : writeInPlace(made, "w", 1, FS_MSG_NO_WRITE_OPEN, [](FILE *out, PathName const &) {
+                                std::fputs("server bytes", out);
+                                return std::fclose(out) == 0 ? 0 : -1;
+                            });
+        EXPECT_EQ(0, result);
+        EXPECT_EQ("the user's own", scratch_.read("victim"));
+        String text;
+        EXPECT_EQ(0, readTextFile(made, text));
+        EXPECT_STREQ("server bytes", text);
+        struct stat after;
+        ASSERT_EQ(0, ::lstat(native.c_str(), &after));
+        EXPECT_EQ(before.st_ino == after.st_ino, !swapped);
+        if (!swapped) {
+            EXPECT_EQ(12, after.st_size);
+        }
+        EXPECT_EQ(std::vector<int>(), numbers());
+        EXPECT_EQ(0, removeFile(made));
+        EXPECT_NE(0, ::access(native.c_str(), F_OK));
+        EXPECT_EQ("the user's own", scratch_.read("victim"));
+    }
+}
+
+// Written once through its descriptor, a scratch file written again goes
+// the usual way, beside it and then in its place, and is read as written.
+TEST_F(FileSysTest, ScratchFileWrittenTwiceReadsTheLastContents) {
+    PathName made = makeTempFile();
+    ASSERT_STRNE("", made.baseName());
+    for (char const *contents : {"first and longer", "second"}) {
+        EXPECT_EQ(0, writeInPlace(made, "w", 1, FS_MSG_NO_WRITE_OPEN, [&](FILE *out, PathName const &) {
+                      std::fputs(contents, out);
+                      return std::fclose(out) == 0 ? 0 : -1;
+                  }));
+        String text;
+        EXPECT_EQ(0, readTextFile(made, text));
+        EXPECT_STREQ(contents, text);
+    }
+    EXPECT_EQ(0, removeFile(made));
+    EXPECT_EQ(std::vector<int>(), numbers());
+}
+
 TEST_F(FileSysTest, StatusAndOwner) {
     FileStatus missing(file("none"));
     EXPECT_EQ(1, missing.valid());

@@ -9,6 +9,8 @@
 #include "orb/registry.h"
 #include "base/filesys.h"
 #include "base/msgids.h"
+#include "base/string.h"
+#include "platform/path.h"
 #include "environ/environ.h"
 #include "tests/support/datapeer.h"
 #include "tests/support/envguard.h"
@@ -644,6 +646,56 @@ TEST_F(RemoteFileTest, SwappedReceivingFileIsNeitherWrittenNorPutInPlace) {
     }
 }
 
+// A download into a fresh scratch file goes straight into the file its
+// exclusive creation made, through that descriptor: no second file is made
+// and nothing takes its place. Another user who swaps its name for a link
+// to one of the user's files meanwhile steers no byte there, and the bytes
+// read back are the ones received.
+TEST_F(RemoteFileTest, DownloadIntoAScratchFileWritesOnlyThatFile) {
+    std::string temp = scratch_.path("tmp");
+    ASSERT_EQ(0, ::mkdir(temp.c_str(), 0777));
+    TempFolder tmp(temp);
+    RemoteFile remote(fileId(15));
+    for (bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "name swapped for a link" : "name kept");
+        handler().clear();
+        std::string victim = scratch_.write("victim", "the user's own file");
+        PathName file = makeTempFile();
+        ASSERT_STRNE("", file.baseName());
+        std::string const at = platform::nativePath(file.fullPath());
+        struct stat made;
+        ASSERT_EQ(0, ::lstat(at.c_str(), &made));
+        DataPeer::Script script;
+        for (int line = 0; line < 200; ++line)
+            script.file += "Vy_line" + std::to_string(line) + "=value\n";
+        std::vector<std::string> during;
+        script.afterFirstAnswer = [&] {
+            during = namesIn(temp);
+            if (swap) {
+                ::unlink(at.c_str());
+                EXPECT_EQ(0, ::symlink(victim.c_str(), at.c_str()));
+            }
+        };
+        DataPeer data("127.0.0.2", script);
+        ASSERT_TRUE(data.ok());
+        answerFileRequests(data.acceptance());
+        EXPECT_EQ(0, remote->downLoad(file, 0, "w", TEXT_FILE_LIMIT));
+        EXPECT_EQ(std::vector<int>(), numbers());
+        EXPECT_EQ(1u, during.size());
+        EXPECT_EQ("the user's own file", scratch_.read("victim"));
+        String text;
+        EXPECT_EQ(0, readTextFile(file, text));
+        EXPECT_TRUE(script.file == text.chars());
+        struct stat now;
+        ASSERT_EQ(0, ::lstat(at.c_str(), &now));
+        EXPECT_EQ(!swap, made.st_ino == now.st_ino);
+        EXPECT_EQ(0, removeFile(file));
+        EXPECT_EQ(std::vector<std::string>(), namesIn(temp));
+        EXPECT_TRUE(data.waitDone());
+        ::unlink(victim.c_str());
+    }
+}
+
 // A target the user may write in a folder he may not: the bytes arrive in
 // the temporary folder and are then copied into the target, which keeps
 // its mode; nothing is left in either folder.
@@ -687,38 +739,51 @@ TEST_F(RemoteFileTest, SignalsDuringADownloadLeaveNoTemporaryFile) {
     ASSERT_EQ(0, ::mkdir(temp.c_str(), 0777));
     TempFolder tmp(temp);
     RemoteFile remote(fileId(14));
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        std::atomic<pid_t> child{0};
-        std::vector<std::string> during;
-        DataPeer::Script script;
-        script.cue = DataPeer::STALL;  // the download then waits for the rest
-        script.file = pattern(3000);
-        script.failAfter = 1024;
-        script.afterFirstAnswer = [&] {
-            while (child.load() == 0) {
+    // A scratch file receives the bytes itself; a file of the user's gets
+    // them in a file beside it, which goes while the user's file stays.
+    for (bool scratch : {true, false}) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(signal);
+            SCOPED_TRACE(scratch ? "into a scratch file" : "into a file of the user's");
+            std::string const kept = scratch ? "" : "target";
+            if (!scratch) {
+                std::FILE *f = std::fopen((temp + "/" + kept).c_str(), "w");
+                ASSERT_NE(nullptr, f);
+                std::fclose(f);
             }
-            during = namesIn(temp);
-            ::kill(child.load(), signal);
-        };
-        DataPeer data("127.0.0.2", script);
-        ASSERT_TRUE(data.ok());
-        answerFileRequests(data.acceptance());
-        std::fflush(nullptr);
-        pid_t pid = ::fork();
-        ASSERT_NE(-1, pid);
-        if (pid == 0) {
-            PathName file = makeTempFile();
-            int result = file.fileName().length() == 0 ? -1 : remote->downLoad(file, 0, "w");
-            ::_exit(result == 0 ? 0 : 1);
+            std::atomic<pid_t> child{0};
+            std::vector<std::string> during;
+            DataPeer::Script script;
+            script.cue = DataPeer::STALL;  // the download then waits for the rest
+            script.file = pattern(3000);
+            script.failAfter = 1024;
+            script.afterFirstAnswer = [&] {
+                while (child.load() == 0) {
+                }
+                during = namesIn(temp);
+                ::kill(child.load(), signal);
+            };
+            DataPeer data("127.0.0.2", script);
+            ASSERT_TRUE(data.ok());
+            answerFileRequests(data.acceptance());
+            std::fflush(nullptr);
+            pid_t pid = ::fork();
+            ASSERT_NE(-1, pid);
+            if (pid == 0) {
+                PathName file = scratch ? makeTempFile() : PathName(scratch_.sys("tmp/" + kept).c_str());
+                int result = file.fileName().length() == 0 ? -1 : remote->downLoad(file, 0, "w");
+                ::_exit(result == 0 ? 0 : 1);
+            }
+            child = pid;
+            int status = 0;
+            ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(signal, WTERMSIG(status));
+            // The download's own file, and the one beside a file of the user's.
+            EXPECT_EQ(scratch ? 1u : 2u, during.size());
+            EXPECT_EQ(scratch ? std::vector<std::string>() : std::vector<std::string>{kept}, namesIn(temp));
+            EXPECT_TRUE(data.waitDone());
+            if (!scratch) ::unlink((temp + "/" + kept).c_str());
         }
-        child = pid;
-        int status = 0;
-        ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
-        EXPECT_EQ(signal, WTERMSIG(status));
-        EXPECT_EQ(2u, during.size());  // the download's file and the one receiving the bytes
-        EXPECT_EQ(std::vector<std::string>(), namesIn(temp));
-        EXPECT_TRUE(data.waitDone());
     }
 }
