@@ -1,6 +1,7 @@
 #include "tool/printers.h"
 
 #include "tool/writer.h"
+#include "base/compiler.h"
 #include "base/exchandler.h"
 #include "environ/envargs.h"
 #include "environ/envsort.h"
@@ -240,11 +241,11 @@ int printEnvironment(OutputWriter &out, VyEnvironment const &environment, Printe
     uint32_t const RECORD_AHEAD = 16, TEXT_AHEAD = 8;
     uint32_t n = sorted.count();
     for (uint32_t i = 0; i < n; ++i) {
-        if (i + RECORD_AHEAD < n) __builtin_prefetch(sorted.at(i + RECORD_AHEAD));
+        if (i + RECORD_AHEAD < n) VY_PREFETCH(sorted.at(i + RECORD_AHEAD));
         if (i + TEXT_AHEAD < n) {
             VyVar const *ahead = sorted.at(i + TEXT_AHEAD);
-            __builtin_prefetch(ahead->name.buffer());
-            __builtin_prefetch(ahead->value.buffer());
+            VY_PREFETCH(ahead->name.buffer());
+            VY_PREFETCH(ahead->value.buffer());
         }
         printer(out, *sorted.at(i));
     }
