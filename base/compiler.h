@@ -13,3 +13,11 @@
 #else
 #define VY_CONSTINIT
 #endif
+
+// Asks for the memory at an address ahead of its use, where a walk over
+// scattered records would otherwise wait for each in turn; a hint only.
+#if defined(__GNUC__) || defined(__clang__)
+#define VY_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define VY_PREFETCH(address) ((void)(address))
+#endif

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <mutex>
 #include <new>
 #include <ostream>
 
@@ -165,8 +166,152 @@ StringBuffer::~StringBuffer() {
         std::free(chars_);
 }
 
+// ---------------------------------------------------------------------------
+// Blocks of short texts
+//
+// Most texts are short, and the allocator adds a header and rounds up to
+// sixteen bytes: a name of a dozen bytes took 48, a value of 45 took 80.
+// Blocks of up to SMALL_LARGEST bytes come instead from chunks of one
+// size each, eight-byte steps, without a header; a released block waits
+// for the next text of its size, and chunks are kept for the process's
+// life. A chunk is aligned to its size, so that the chunk of a block is
+// found from its address among the few there are. The sanitizers' builds
+// take every block from the allocator, so that they still see each one's
+// misuse. Strings are made on any thread: the chunks are shared under a
+// lock.
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+bool const SMALL_POOLED = false;
+#else
+bool const SMALL_POOLED = true;
+#endif
+
+size_t const SMALL_STEP = 8;
+size_t const SMALL_LARGEST = 128;
+size_t const SMALL_CLASSES = SMALL_LARGEST / SMALL_STEP + 1;
+uintptr_t const CHUNK_BYTES = uintptr_t(1) << 20;
+
+struct FreeBlock {
+    FreeBlock *next;
+};
+
+struct ChunkEntry {
+    uintptr_t base;
+    size_t blockSize;
+};
+
+// Room for 4 GiB of short texts; past that, and when no chunk can be had,
+// blocks come from the allocator as any other.
+size_t const MAX_CHUNKS = 4096;
+
+// All of it zero before any initialiser runs, and needing none: texts are
+// made by other files' static objects too.
+struct SmallBlocks {
+    std::mutex lock;
+    FreeBlock *free[SMALL_CLASSES];
+    char *next[SMALL_CLASSES];  // the unused end of each size's newest chunk
+    char *end[SMALL_CLASSES];
+    ChunkEntry chunks[MAX_CHUNKS];  // ascending by base
+    size_t chunkCount;
+};
+
+VY_CONSTINIT SmallBlocks smallBlocks{};
+
+size_t smallClassOf(size_t size) { return (size + SMALL_STEP - 1) / SMALL_STEP; }
+
+// Under the lock, with room for one more.
+void addChunk(uintptr_t base, size_t blockSize) {
+    SmallBlocks &p = smallBlocks;
+    size_t i = p.chunkCount++;
+    for (; i > 0 && p.chunks[i - 1].base > base; --i)
+        p.chunks[i] = p.chunks[i - 1];
+    p.chunks[i] = {base, blockSize};
+}
+
+// Under the lock: the size of the blocks of the chunk that holds memory, 0
+// when memory is the allocator's.
+size_t chunkBlockSize(void const *memory) {
+    uintptr_t base = reinterpret_cast<uintptr_t>(memory) & ~(CHUNK_BYTES - 1);
+    SmallBlocks &p = smallBlocks;
+    size_t low = 0;
+    size_t high = p.chunkCount;
+    while (low < high) {
+        size_t mid = (low + high) / 2;
+        if (p.chunks[mid].base < base)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < p.chunkCount && p.chunks[low].base == base ? p.chunks[low].blockSize : 0;
+}
+
+// Under the lock: a block of the class from what is there, or null.
+void *takeBlock(size_t c) {
+    SmallBlocks &p = smallBlocks;
+    if (FreeBlock *block = p.free[c]) {
+        p.free[c] = block->next;
+        return block;
+    }
+    size_t blockSize = c * SMALL_STEP;
+    if (p.next[c] == nullptr || size_t(p.end[c] - p.next[c]) < blockSize)
+        return nullptr;
+    void *block = p.next[c];
+    p.next[c] += blockSize;
+    return block;
+}
+
+void *smallBlock(size_t size) {
+    size_t c = smallClassOf(size);
+    SmallBlocks &p = smallBlocks;
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        if (void *block = takeBlock(c))
+            return block;
+    }
+    // The chunk is had outside the lock; a failure falls back on the
+    // allocator, whose own failure raises the messages (which make texts).
+    // Only the pages that blocks reach are ever touched.
+    void *chunk = nullptr;
+    if (posix_memalign(&chunk, CHUNK_BYTES, CHUNK_BYTES) != 0)
+        return checkedMalloc(checkedSize(size));
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.chunkCount == MAX_CHUNKS) {
+        std::free(chunk);
+        return checkedMalloc(checkedSize(size));
+    }
+    addChunk(reinterpret_cast<uintptr_t>(chunk), c * SMALL_STEP);
+    p.next[c] = static_cast<char *>(chunk);
+    p.end[c] = p.next[c] + CHUNK_BYTES;
+    return takeBlock(c);
+}
+
+void *bufferBlock(uint64_t size) {
+    if (SMALL_POOLED && size <= SMALL_LARGEST)
+        return smallBlock(static_cast<size_t>(size));
+    return checkedMalloc(checkedSize(size));
+}
+
+void releaseBlock(void *block) {
+    if (SMALL_POOLED) {
+        SmallBlocks &p = smallBlocks;
+        std::lock_guard<std::mutex> guard(p.lock);
+        if (size_t blockSize = chunkBlockSize(block)) {
+            size_t c = blockSize / SMALL_STEP;
+            FreeBlock *freed = static_cast<FreeBlock *>(block);
+            freed->next = p.free[c];
+            p.free[c] = freed;
+            return;
+        }
+    }
+    std::free(block);
+}
+
+}  // namespace
+
 StringBuffer *StringBuffer::make(char const *text, unsigned int n) {
-    void *block = checkedMalloc(checkedSize(uint64_t(sizeof(StringBuffer)) + n + 1));
+    void *block = bufferBlock(uint64_t(sizeof(StringBuffer)) + n + 1);
     StringBuffer *buffer = new (block) StringBuffer(Inline{}, n);
     if (text && n)
         std::memcpy(buffer->chars_, text, n);
@@ -176,7 +321,7 @@ StringBuffer *StringBuffer::make(char const *text, unsigned int n) {
 
 void StringBuffer::destroy(StringBuffer *buffer) {
     buffer->~StringBuffer();
-    std::free(buffer);
+    releaseBlock(buffer);
 }
 
 uint32_t StringBuffer::hash() const {

@@ -1,6 +1,7 @@
 #include "tool/printers.h"
 
 #include "tool/writer.h"
+#include "base/compiler.h"
 #include "base/exchandler.h"
 #include "environ/envargs.h"
 #include "environ/envsort.h"
@@ -233,6 +234,20 @@ int printEnvironment(OutputWriter &out, VyEnvironment const &environment, Printe
     // compareByName's order: the names are unique, so the plain byte
     // comparison alone is that order.
     VyEnvSorted sorted(environment);
-    for (uint32_t i = 0; i < sorted.count(); ++i) printer(out, *sorted.at(i));
+    // The records lie wherever the composition put them, and each line
+    // reads a record, then its name and value: the record is asked for
+    // well ahead and its texts a little later, so that the waits for memory
+    // overlap instead of following one another.
+    uint32_t const RECORD_AHEAD = 16, TEXT_AHEAD = 8;
+    uint32_t n = sorted.count();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i + RECORD_AHEAD < n) VY_PREFETCH(sorted.at(i + RECORD_AHEAD));
+        if (i + TEXT_AHEAD < n) {
+            VyVar const *ahead = sorted.at(i + TEXT_AHEAD);
+            VY_PREFETCH(ahead->name.buffer());
+            VY_PREFETCH(ahead->value.buffer());
+        }
+        printer(out, *sorted.at(i));
+    }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -630,4 +631,33 @@ TEST(String, SameIgnoringCase) {
         EXPECT_EQ(c.same, sameIgnoringCase(c.a, c.b));
         EXPECT_EQ(c.same, sameIgnoringCase(c.b, c.a));
     }
+}
+
+TEST(String, ShortTextsReleasedAndMadeAgainKeepTheirOwnCharacters) {
+    // Every length around the sizes that short texts are kept by, made,
+    // partly released and made again in between, then grown past and cut
+    // back; the survivors must hold their own text throughout.
+    std::vector<String> kept;
+    std::vector<std::string> expected;
+    for (int round = 0; round < 3; ++round) {
+        for (unsigned int n = 1; n <= 160; ++n) {
+            std::string text(n, static_cast<char>('a' + (n + round) % 26));
+            kept.push_back(String(text.c_str()));
+            expected.push_back(text);
+        }
+        for (size_t i = kept.size(); i-- > 0;)
+            if (i % 3 == static_cast<size_t>(round)) {
+                kept.erase(kept.begin() + static_cast<long>(i));
+                expected.erase(expected.begin() + static_cast<long>(i));
+            }
+    }
+    for (size_t i = 0; i < kept.size(); i += 7) {
+        kept[i] += std::string(200, 'z').c_str();
+        expected[i] += std::string(200, 'z');
+        kept[i].truncate(static_cast<unsigned int>(expected[i].size() - 150));
+        expected[i].resize(expected[i].size() - 150);
+    }
+    ASSERT_EQ(expected.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(expected[i], std::string(kept[i].chars()));
 }
