@@ -503,10 +503,14 @@ int removeTree(Location const &dir, int ignoreMissing, int ignoreErrors, int for
     return removeDirectory(dir, ignoreMissing, ignoreErrors, force);
 }
 
+FILE *openForReading(PathName const &path) {
+    HeldFile const *held = heldFile(path);
+    return held ? heldStream(*held, "rb") : win::fopen(path.fullPath(), "r");
+}
+
 int readTextFile(PathName const &path, String &text) {
     text = "";
-    HeldFile const *held = heldFile(path);
-    FILE *file = held ? heldStream(*held, "rb") : win::fopen(path.fullPath(), "r");
+    FILE *file = openForReading(path);
     if (!file) {
         reported(FS_MSG_NO_READ_OPEN, path.fullPath());
         return -1;

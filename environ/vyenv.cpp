@@ -1,6 +1,7 @@
 #include "environ/vyenv.h"
 
 #include "base/exchandler.h"
+#include "base/filesys.h"
 #include "base/msgids.h"
 #include "environ/ubenv.h"
 #include "platform/chartype.h"
@@ -229,7 +230,9 @@ void VyEnvironment::merge(VyEnvironment const &other) {
 // for its size first, so a pipe reads as well as a file and a device that
 // never ends stops at the limit.
 int VyEnvironment::readText(PathName const &path) {
-    FILE *file = win::fopen(path.fullPath(), "r");
+    // A downloaded customization file is read through the descriptor that
+    // created it, never by a name someone may have swapped since.
+    FILE *file = openForReading(path);
     if (file == nullptr)
         return -1;
     static size_t const BLOCK = 64 * 1024;

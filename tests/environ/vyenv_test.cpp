@@ -3,6 +3,9 @@
 #include "environ/environ.h"
 #include "environ/envsort.h"
 #include "environ/ubenv.h"
+#include "base/filesys.h"
+#include "base/msgids.h"
+#include "platform/path.h"
 #include "tests/support/envguard.h"
 #include "tests/support/handler.h"
 
@@ -261,6 +264,31 @@ TEST(VyFileEnvironment, ReadsLinesAndComments) {
     ASSERT_EQ(0, file.load());
     EXPECT_EQ(nullptr, file.find("Vy_extra"));
     EXPECT_EQ(-1, VyFileEnvironment(PathName((env.dir() + "/missing").c_str())).load());
+}
+
+// A downloaded customization file is a scratch file of this process: it
+// is read back through the descriptor of its creation, so a name swapped
+// meanwhile for another file does not steer what is read.
+TEST(VyFileEnvironment, ScratchFileIsReadThroughItsOwnDescriptor) {
+    EnvGuard env;
+    PathName made = makeTempFile();
+    ASSERT_STRNE("", made.baseName());
+    ASSERT_EQ(0, writeInPlace(made, "w", 1, FS_MSG_NO_WRITE_OPEN, [](FILE *out, PathName const &) {
+        std::fputs("Vy_editor = vi\n", out);
+        return std::fclose(out) == 0 ? 0 : -1;
+    }));
+    std::string const native = platform::nativePath(made.fullPath());
+    ASSERT_EQ(0, ::unlink(native.c_str()));
+    FILE *planted = std::fopen(native.c_str(), "w");
+    ASSERT_NE(nullptr, planted);
+    std::fputs("Vy_editor = planted\nVy_extra = 1\n", planted);
+    std::fclose(planted);
+
+    VyFileEnvironment file{made};
+    ASSERT_EQ(0, file.load());
+    EXPECT_EQ("vi;RW", show(file.find("Vy_editor")));
+    EXPECT_EQ(nullptr, file.find("Vy_extra"));
+    EXPECT_EQ(0, removeFile(made));
 }
 
 // A line longer than any fixed buffer keeps its whole value and its mode,
