@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -37,6 +42,50 @@ inline double processCpuNow() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A child's run: seconds from spawn to exit, the processor seconds it used
+// (in the kernel too: on a loaded machine the wall clock also counts the
+// waits for a processor) and its peak resident memory in bytes; seconds
+// -1 when it could not run or did not end with status 0. Standard output
+// goes to the file `out` (created or emptied), standard error to `err`
+// when given, else it stays the benchmark's.
+struct Run {
+    double seconds = -1;
+    double cpu = 0;
+    double peak = 0;
+};
+
+inline Run spawnRun(std::vector<std::string> const &argv, char *const *envp = environ,
+                    char const *out = "/dev/null", char const *err = nullptr) {
+    std::vector<char *> args;
+    for (std::string const &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err)
+        posix_spawn_file_actions_addopen(&actions, 2, err, O_WRONLY, 0);
+    Run run;
+    double start = now();
+    pid_t pid;
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    double elapsed = now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.seconds = elapsed;
+    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    run.peak = double(usage.ru_maxrss) * 1024;
+    return run;
 }
 
 inline double median(std::vector<double> v) {

@@ -28,11 +28,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -90,16 +86,10 @@ void composition(int lines) {
     std::printf("  %6d file lines (%u variables): %.3f s\n", lines, count, times[2]);
 }
 
-// A child's run: seconds from spawn to exit and its peak resident memory
-// in bytes; seconds -1 when it could not run or did not end with status 0.
-struct Run {
-    double seconds;
-    double peak;
-};
-
-Run spawnRun(std::vector<std::string> const &argv, std::vector<std::string> const &extraEnv = {}) {
-    // An extra entry replaces the process's own of that name: a program
-    // takes the first of two.
+// A child's run with some entries of the environment replaced: an extra
+// entry takes the place of the process's own of that name, since a
+// program takes the first of two.
+bench::Run spawnRun(std::vector<std::string> const &argv, std::vector<std::string> const &extraEnv = {}) {
     std::vector<std::string> texts;
     for (char **e = environ; *e != nullptr; ++e) {
         std::string text(*e);
@@ -111,30 +101,11 @@ Run spawnRun(std::vector<std::string> const &argv, std::vector<std::string> cons
     }
     for (std::string const &e : extraEnv)
         texts.push_back(e);
-    std::vector<char *> envp, args;
+    std::vector<char *> envp;
     for (std::string &t : texts)
         envp.push_back(&t[0]);
     envp.push_back(nullptr);
-    for (std::string const &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    double start = now();
-    pid_t pid;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return {-1, 0};
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    double elapsed = now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {-1, 0};
-    return {elapsed, double(usage.ru_maxrss) * 1024};
+    return bench::spawnRun(argv, envp.data());
 }
 
 // count lines of distinct names and values of about 45 bytes.
@@ -164,8 +135,8 @@ void againstSort(std::string const &tool, int variables) {
     setup.use();
     std::vector<double> vyTimes, sortTimes, vyPeaks, sortPeaks;
     for (int round = 0; round < 5; ++round) {
-        Run vy = spawnRun({tool, "-e"});
-        Run sorted = spawnRun({"/usr/bin/sort", "--parallel=1", setup.site, setup.user}, {"LC_ALL=C"});
+        bench::Run vy = spawnRun({tool, "-e"});
+        bench::Run sorted = spawnRun({"/usr/bin/sort", "--parallel=1", setup.site, setup.user}, {"LC_ALL=C"});
         if (vy.seconds < 0 || sorted.seconds < 0) {
             std::fprintf(stderr, "composition run failed\n");
             std::exit(1);

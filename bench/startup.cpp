@@ -26,11 +26,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -46,51 +42,19 @@ using bench::Setup;
 
 // Seconds from spawn to exit, standard output to /dev/null; -1 when the
 // program could not run or did not end with status 0. cpu, when given,
-// gets the processor seconds the program used, in the kernel too: on a
-// loaded machine the wall clock also counts the waits for a processor.
+// gets the processor seconds the program used.
 double timeRun(std::vector<std::string> const &argv, char *const *envp = environ, double *cpu = nullptr) {
-    std::vector<char *> args;
-    for (std::string const &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    double start = now();
-    pid_t pid;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    double elapsed = now() - start;
+    bench::Run run = bench::spawnRun(argv, envp);
     if (cpu)
-        *cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+        *cpu = run.cpu;
+    return run.seconds;
 }
 
 // Standard output of a run that ends with status 0, through a file in the
 // folder; false when it does not.
 bool capture(std::vector<std::string> const &argv, std::string const &folder, std::string &out) {
     std::string path = folder + "/captured";
-    std::vector<char *> args;
-    for (std::string const &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc == 0)
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    bool ran = bench::spawnRun(argv, environ, path.c_str()).seconds >= 0;
     out.clear();
     if (FILE *f = std::fopen(path.c_str(), "rb")) {
         char buffer[4096];
@@ -99,7 +63,7 @@ bool capture(std::vector<std::string> const &argv, std::string const &folder, st
         std::fclose(f);
     }
     std::remove(path.c_str());
-    return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ran;
 }
 
 // NAME=VALUE for each line of vyenv's plain sh form, NAME='VALUE'; with

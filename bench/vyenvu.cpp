@@ -28,9 +28,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 extern char **environ;
 
@@ -43,23 +40,7 @@ using peer::RepositoryServer;
 // Seconds from spawn to exit, standard output and error to /dev/null; -1
 // when the program did not end with status 0.
 double timeRun(std::vector<std::string> const &argv) {
-    std::vector<char *> args;
-    for (std::string const &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    double start = now();
-    pid_t pid;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    double elapsed = now() - start;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+    return bench::spawnRun(argv, environ, "/dev/null", "/dev/null").seconds;
 }
 
 // The requests of one run by kind.
