@@ -6,18 +6,23 @@
 
 namespace stubgen {
 
-// The headers that declare the ORB's value types (and their stream forms)
-// for the generated service classes; a type no description may declare
-// itself.
-namespace service {
+namespace {
 
-ValueHeader const VALUE_HEADERS[] = {
+// The headers that declare the value types (and their stream forms) both
+// patterns know; a type no description may declare itself.
+ValueHeader const COMMON_HEADERS[] = {
     {"String", "base/string.h"},
     {"OBID", "orb/obid.h"},
     {"PathName", "base/pathname.h orb/typestream.h"},
     {"Location", "base/pathname.h orb/typestream.h"},
     {"Date", "base/date.h orb/typestream.h"},
     {"VersionNumber", "base/versionnum.h orb/typestream.h"},
+    {"ORB_Sequence", "orb/sequence.h"},
+    {"ORB_object", "orb/object.h"},
+};
+
+// The ORB's own values, for the generated service classes.
+ValueHeader const SERVICE_HEADERS[] = {
     {"AddrDescriptor", "orb/addrdesc.h"},
     {"ImpDescriptor", "orb/impvalues.h"},
     {"ServerStatistics", "orb/impvalues.h"},
@@ -28,36 +33,25 @@ ValueHeader const VALUE_HEADERS[] = {
     {"ServerLifeTime", "orb/serverrecord.h"},
     // The message list's stream form.
     {"ExceptionHandler", "base/exchandler.h orb/typestream.h"},
-    {"ORB_Sequence", "orb/sequence.h"},
-    {"ORB_object", "orb/object.h"},
 };
-int const VALUE_HEADER_COUNT = sizeof VALUE_HEADERS / sizeof VALUE_HEADERS[0];
 
-}  // namespace service
-
-// The headers that declare the value types of the model's signatures and
-// attributes (with their stream forms).
-namespace model {
-
-ValueHeader const VALUE_HEADERS[] = {
-    {"String", "base/string.h"},
-    {"OBID", "orb/obid.h"},
-    {"PathName", "base/pathname.h orb/typestream.h"},
-    {"Location", "base/pathname.h orb/typestream.h"},
-    {"Date", "base/date.h orb/typestream.h"},
-    {"VersionNumber", "base/versionnum.h orb/typestream.h"},
-    {"ORB_Sequence", "orb/sequence.h"},
-    {"ORB_object", "orb/object.h"},
-    // The wire records of the model, written by hand.
+// The wire records of the model, written by hand.
+ValueHeader const MODEL_HEADERS[] = {
     {"PIProperty", "model/base/records.h"},
     {"PIPropItemRef", "model/base/records.h"},
     {"ItemDelta", "model/base/records.h"},
     {"ItemChange", "model/base/records.h"},
     {"FileChange", "model/base/records.h"},
 };
-int const VALUE_HEADER_COUNT = sizeof VALUE_HEADERS / sizeof VALUE_HEADERS[0];
 
-}  // namespace model
+template <int N>
+ValueHeader const *valueHeaderIn(ValueHeader const (&own)[N], std::string const &type) {
+    if (ValueHeader const *v = findValueHeader(own, N, type))
+        return v;
+    return findValueHeader(COMMON_HEADERS, sizeof COMMON_HEADERS / sizeof COMMON_HEADERS[0], type);
+}
+
+}  // namespace
 
 namespace {
 
@@ -110,11 +104,11 @@ bool modelNeedsAt(ClassDesc const &c, int line, TypeRef const &type, RunIndex co
 }  // namespace
 
 ValueHeader const *serviceValueHeader(std::string const &type) {
-    return findValueHeader(service::VALUE_HEADERS, service::VALUE_HEADER_COUNT, type);
+    return valueHeaderIn(SERVICE_HEADERS, type);
 }
 
 ValueHeader const *modelValueHeader(std::string const &type) {
-    return findValueHeader(model::VALUE_HEADERS, model::VALUE_HEADER_COUNT, type);
+    return valueHeaderIn(MODEL_HEADERS, type);
 }
 
 std::string serviceHeaderOf(ClassDesc const &c, RunIndex const &index, std::string const &prefix) {

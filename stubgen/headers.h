@@ -7,26 +7,16 @@
 #include "stubgen/emitutil.h"
 
 // What the generated code must include to know a type, for each pattern:
-// the tables of the headers that declare the value types (headers.cpp, one
-// table a pattern, easy to find when a type moves to another header), and
-// the walk of a type through its template arguments and typedefs. The
-// checks ask the same functions as the walks: a type the checks let
-// through is one the walk can write.
+// the tables of the headers that declare the value types (headers.cpp: the
+// types both patterns know and each pattern's own, easy to find when a
+// type moves to another header), and the walk of a type through its
+// template arguments and typedefs. The checks ask the same functions as
+// the walks: a type the checks let through is one the walk can write.
 
 namespace stubgen {
 
 class RunIndex;
 class TypeScope;
-
-namespace service {
-extern ValueHeader const VALUE_HEADERS[];
-extern int const VALUE_HEADER_COUNT;
-}  // namespace service
-
-namespace model {
-extern ValueHeader const VALUE_HEADERS[];
-extern int const VALUE_HEADER_COUNT;
-}  // namespace model
 
 ValueHeader const *serviceValueHeader(std::string const &type);
 ValueHeader const *modelValueHeader(std::string const &type);
