@@ -59,10 +59,8 @@ public:
         if (isWorking == -1) return failed(CLM_MSG_CANNOT_DERIVE, self.objectName()), ConfigVersion();
         if (!isWorking) return self.deriveStub();
         ORB_Sequence<FileVersion> frozen(0);
-        if (configFreezeWorkingExternals(self, deriveFreezeComment(), frozen) == -1) {
-            configUnfreezeExternals(self, frozen);
+        if (configFreezeWorkingExternals(self, deriveFreezeComment(), frozen) == -1)
             return failed(CLM_MSG_CANNOT_DERIVE, self.objectName()), ConfigVersion();
-        }
         ConfigVersion const derived = self.deriveStub();
         if (derived.isNil()) configUnfreezeExternals(self, frozen);
         return derived;
@@ -94,10 +92,8 @@ public:
         if (isWorking == -1) return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
         if (!isWorking) return self.freezeStub(comments);
         ORB_Sequence<FileVersion> frozen(0);
-        if (configFreezeWorkingExternals(self, comments, frozen) == -1) {
-            configUnfreezeExternals(self, frozen);
+        if (configFreezeWorkingExternals(self, comments, frozen) == -1)
             return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
-        }
         if (self.freezeStub(comments) == -1) {
             configUnfreezeExternals(self, frozen);
             return -1;

@@ -72,10 +72,7 @@ public:
         ConfigVersion const context = self.currentContext();
         if (handler()->arrivedSince(mark)) return failedFreeze(self);
         ORB_Sequence<FileVersion> frozen(0);
-        if (phaseFreezeWorkingExternals(self, comments, frozen) == -1) {
-            unfreezeExternalsIn(context, frozen);
-            return failedFreeze(self);
-        }
+        if (phaseFreezeWorkingExternals(self, comments, frozen) == -1) return failedFreeze(self);
         if (self.freezeStub(comments) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;

@@ -104,10 +104,8 @@ public:
         ConfigVersion const context = self.currentContext();
         if (handler()->arrivedSince(mark)) return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
         ORB_Sequence<FileVersion> frozen(0);
-        if (systemFreezeWorkingExternals(self, comments, frozen) == -1) {
-            unfreezeExternalsIn(context, frozen);
+        if (systemFreezeWorkingExternals(self, comments, frozen) == -1)
             return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
-        }
         if (self.freezeStub(comments) == -1) {
             unfreezeExternalsIn(context, frozen);
             return -1;
@@ -193,7 +191,7 @@ public:
         }
         if (ensureFileDirectory(to) == -1) return copyFailed(version, self), FileVersion();
         int const moved = keptContents(sourceStatus) ? source->downLoad(to, transferMode(source), "w")
-                                                     : copyInPlace(from, to, false);
+                                                     : copyFileInPlace(from, to, 0);
         if (moved == -1) return copyFailed(version, self), FileVersion();
         return answer;
     }

@@ -24,17 +24,18 @@ inline int working(Version_proxy &version) {
     return client::handler()->arrivedSince(mark) ? -1 : status == Version::WORKING ? 1 : 0;
 }
 
-// The freeze of `frozenBelow`'s working externals in the name of its
-// current context (read first, for the roll-back): 0, or -1 with the list
-// rolled back in that context, or when the context could not be read.
+// The freeze of `frozenBelow`'s working externals, into a fresh list, in
+// the name of its current context (read first, for a roll-back after a
+// later step): 0, or -1 after the context could not be read or the
+// collecting freeze failed. A collecting freeze rolls back what it froze
+// itself; one that could not read its own context froze nothing, so the
+// fresh list is empty then.
 template <class V>
 int collect(V const &frozenBelow, String const &comment, ConfigVersion &context, ORB_Sequence<FileVersion> &frozen) {
     unsigned const mark = client::handler()->count();
     context = frozenBelow->currentContext();
     if (client::handler()->arrivedSince(mark)) return -1;
-    if (frozenBelow->freezeWorkingExternals(comment, frozen) == 0) return 0;
-    unfreezeExternalsIn(context, frozen);
-    return -1;
+    return frozenBelow->freezeWorkingExternals(comment, frozen);
 }
 
 // For each version of `theirs` in order, self's working version of the
