@@ -12,6 +12,21 @@ namespace client {
 
 inline ExceptionHandler *handler() { return ExceptionHandler::instance(); }
 
+// The count of an operation that marks the handler on entry: anything
+// raised since, by a remote call, a nested level or the step itself, is a
+// failure of the whole operation. Nested steps move the mark, so the count
+// is what the operation holds on to.
+inline unsigned markCount() {
+    handler()->setMark();
+    return handler()->count();
+}
+
+// An object's text in a message, "?" for a missing object.
+template <class H>
+String textOf(H const &object) {
+    return object.isNil() ? String("?") : object->objectName();
+}
+
 // The text with its letters in lower case, as the context's variable names
 // and contexts are compared.
 inline String lowered(char const *text) {

@@ -9,16 +9,9 @@
 #include "base/message.h"
 
 using client::handler;
+using client::markCount;
 
 namespace {
-
-
-// Every operation marks the count on entry; anything raised since, by a
-// remote call, a nested level or here, is a failure of the whole place.
-unsigned markCount() {
-    handler()->setMark();
-    return handler()->count();
-}
 
 Location cannotFind(String const &objectText) {
     handler()->raise(ERROR, CLM_MSG_NO_DIRECTORY) << objectText;

@@ -8,9 +8,9 @@
 #include "base/message.h"
 
 using client::handler;
+using client::textOf;
 
 namespace {
-
 
 // No object to read or edit: the reason, then what could not be done.
 int refusesNone(PropertyObject const &object, int cannot) {
@@ -19,12 +19,6 @@ int refusesNone(PropertyObject const &object, int cannot) {
     handler()->raise(ERROR, CLM_MSG_NO_PROPERTY_OBJECT);
     handler()->raise(ERROR, cannot) << "?";
     return 1;
-}
-
-// The object's text, "?" for a missing object.
-template <class H>
-String textOf(H const &object) {
-    return object.isNil() ? String("?") : object->objectName();
 }
 
 template <class T>

@@ -13,6 +13,7 @@
 #include <vector>
 
 using client::handler;
+using client::textOf;
 
 namespace {
 
@@ -20,13 +21,6 @@ namespace {
 // chain from the server that loops or runs this deep is refused rather
 // than walked for ever.
 int const SECURITY_CHAIN_LIMIT = 16;
-
-
-// The object's text, "?" for a missing object.
-template <class H>
-String textOf(H const &object) {
-    return object.isNil() ? String("?") : object->objectName();
-}
 
 // The text of the user as which the client works at the level's corporate.
 String userText(SecurityLevel_proxy &level) {

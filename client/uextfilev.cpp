@@ -19,18 +19,14 @@
 #include <cerrno>
 
 using client::handler;
+using client::markCount;
+using client::textOf;
 using versionsteps::keptContents;
 
 namespace {
 
-unsigned mark() {
-    handler()->setMark();
-    return handler()->count();
-}
 Version::Status statusOf(Version_proxy &version) { return version.status(); }
 Message &error(int number) { return handler()->raise(ERROR, number); }
-
-String textOf(ConfigVersion const &context) { return context.isNil() ? String("?") : context->objectName(); }
 
 // The text after the last separator; the whole text without one.
 String afterLastSeparator(String const &text) {
@@ -49,7 +45,7 @@ public:
             error(CLM_MSG_CANNOT_FREEZE) << self.objectName();
             return -1;
         }
-        unsigned const at = mark();
+        unsigned const at = markCount();
         PathName const file = self.path(self.currentContext());
         if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
             return refuse(self, file, at, CLM_MSG_CANNOT_FREEZE);
@@ -78,7 +74,7 @@ public:
             error(CLM_MSG_CANNOT_UNFREEZE) << self.objectName();
             return -1;
         }
-        unsigned const at = mark();
+        unsigned const at = markCount();
         PathName const file = self.path(context);
         if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
             return refuse(self, file, at, CLM_MSG_CANNOT_UNFREEZE);
@@ -108,7 +104,7 @@ public:
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             return -1;
         }
-        unsigned const at = mark();
+        unsigned const at = markCount();
         ExternalFileVersion const source = ExternalFileVersion::_narrow(other._object());
         if (source.isNil()) {
             // An external File whose version is of another class has no
@@ -152,7 +148,7 @@ public:
                 if (!handler()->arrivedSince(at)) error(CLM_MSG_NO_WORKING_FILE) << sourceText;
                 return copyFailed(self, sourceText);
             }
-            if (copyInPlace(from, file, true) == -1) return copyFailed(self, sourceText);
+            if (copyFileInPlace(from, file, 1) == -1) return copyFailed(self, sourceText);
         }
         if (activated && source->deactivate() == -1) return copyFailed(self, sourceText);
         return 0;
@@ -161,7 +157,7 @@ public:
     PathName path(ExternalFileVersion_proxy &self, ConfigVersion context) override {
         if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
         if (self.loadState() != ORB_proxy::LOADED) return PathName();
-        unsigned const at = mark();
+        unsigned const at = markCount();
         if (context.isNil()) {
             if (statusOf(self) == Version::WORKING) {
                 context = self.currentContext();
@@ -226,7 +222,7 @@ public:
     }
 
     int refreshFile(ExternalFileVersion_proxy &self, ConfigVersion context) override {
-        unsigned const at = mark();
+        unsigned const at = markCount();
         if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
         if (self.loadState() != ORB_proxy::LOADED) return -1;
         PathName const file = self.path(context);
@@ -266,7 +262,7 @@ public:
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             return -1;
         }
-        unsigned const at = mark();
+        unsigned const at = markCount();
         PathName const file = self.path(self.currentContext());
         if (handler()->arrivedSince(at) || !isWorkingFilePath(file))
             return refuse(self, file, at, CLM_MSG_CANNOT_UPLOAD);
@@ -287,7 +283,7 @@ public:
         if (self.loadState() == ORB_proxy::DELETED) return 0;
         if (self.loadState() != ORB_proxy::LOADED) self._ensureLoaded();
         if (self.loadState() != ORB_proxy::LOADED) return -1;
-        unsigned const at = mark();
+        unsigned const at = markCount();
         PathName const file = self.path(self.currentContext());
         if (handler()->arrivedSince(at)) return failed(self, CLM_MSG_CANNOT_DESTROY);
         // Destroying needs no file: without one in the context only the

@@ -28,18 +28,12 @@
 #include <memory>
 
 using client::handler;
+using client::textOf;
 
 namespace {
 
 // Asks for both the system versions and the file versions of an item.
 int const DECOMPOSE_SYSTEMS_AND_FILES = 3;
-
-
-// A message's text of an object, "?" for a missing one.
-template <class H>
-String textOf(H const &handle) {
-    return handle.isNil() ? String("?") : handle->objectName();
-}
 
 // An item's name; empty for a missing item, which has no place.
 String nameOf(Item const &item) { return item.isNil() ? String() : item->itemName(); }
@@ -75,11 +69,9 @@ Item findChangedItem(Item const &item, ORB_Sequence<ItemChange> const &changes) 
 
 int moveDecompositionFiles(PhaseVersion const &phaseVersion, Item const &oldItem, Item const &newItem,
                            ConfigVersion const &context) {
-    handler()->setMark();
     // Any message since the start is a failure, the failed look-up of
-    // "fileSystemPath" included: a place is never moved on a guess. The
-    // directory operations move the handler's mark, so the count is ours.
-    unsigned const mark = handler()->count();
+    // "fileSystemPath" included: a place is never moved on a guess.
+    unsigned const mark = client::markCount();
     Failure const failure{oldItem, newItem, context};
     if (phaseVersion.isNil() || newItem.isNil())
         return 0;  // no phase version, or the server named no new item: nothing to ask about
@@ -176,8 +168,7 @@ namespace {
 int renameReferences(ItemFinder_proxy &self, Item const &ref, String const &newSpacedName, int useOld,
                ConfigVersion const &context, ORB_Sequence<Diagram> const &lockedFiles,
                ORB_Sequence<ItemChange> &changedItems, ORB_Sequence<FileChange> &fileChanges) {
-    handler()->setMark();
-    unsigned const mark = handler()->count();
+    unsigned const mark = client::markCount();
     auto cannotRename = [&]() {
         handler()->raise(ERROR, CLM_MSG_CANNOT_RENAME_REFS) << textOf(ref) << newSpacedName << textOf(context);
         return -1;

@@ -111,9 +111,7 @@ int renameConfig(Config_proxy &self, String const &newName) {
     if (renameOnServer(self, before, oldName, objectText, newName) == -1)
         return -1;
     int result = resetContext(LevelPath::CONFIG_VERSION, objectText, newName);
-    handler()->setMark();
-    // The directory operations move the handler's mark: the count is ours.
-    unsigned const mark = handler()->count();
+    unsigned const mark = client::markCount();
     Project project = self.project();
     Location const projectDir = project.isNil() ? Location() : project->directory();
     if (project.isNil() || handler()->arrivedSince(mark)) {
@@ -166,8 +164,7 @@ int renameProject(Project_proxy &self, String const &newName) {
     if (!path.isEmpty())
         return result;
 
-    handler()->setMark();
-    unsigned const mark = handler()->count();
+    unsigned const mark = client::markCount();
     Corporate corporate = self.corporate();
     Location const corporateDir = corporate.isNil() ? Location() : corporate->directory();
     if (corporate.isNil() || handler()->arrivedSince(mark)) {

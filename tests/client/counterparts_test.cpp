@@ -11,8 +11,6 @@ namespace {
 
 using namespace ctx;
 
-enum { CANNOT_COPY = 112127 };
-
 // Two counterparts of the copy's other version: the first, the context's
 // own system version core (or phase version impl), freezes a and d; the
 // second, core2 (or impl2), cannot read its current context.
@@ -73,7 +71,7 @@ TEST_F(Counterparts, PhaseCopyRollsBackWhenTheSecondCannotReadItsContext) {
     EXPECT_EQ((std::vector<std::string>{"freeze a", "freeze d", "unfreeze a", "unfreeze d"}), log());
     EXPECT_FALSE(called(from, "PhaseVersion.8"));
     expectAllAsBefore();
-    expectNewestMessage(CANNOT_COPY);
+    expectNewestMessage(CLM_MSG_CANNOT_COPY);
 }
 
 TEST_F(Counterparts, ConfigCopyRollsBackWhenTheSecondCannotReadItsContext) {
@@ -83,7 +81,7 @@ TEST_F(Counterparts, ConfigCopyRollsBackWhenTheSecondCannotReadItsContext) {
     EXPECT_EQ((std::vector<std::string>{"freeze a", "freeze d", "unfreeze a", "unfreeze d"}), log());
     EXPECT_FALSE(called(from, "ConfigVersion.5"));
     expectAllAsBefore();
-    expectNewestMessage(CANNOT_COPY);
+    expectNewestMessage(CLM_MSG_CANNOT_COPY);
 }
 
 // Inside one phase version the same failure is the phase version's own:
