@@ -14,8 +14,6 @@
 #include "platform/winerr.h"
 #include "platform/winsock.h"
 
-
-
 // ---------------------------------------------------------------------------
 // ServerConnection
 
@@ -207,8 +205,7 @@ int tcp_ServerConnection::waitForReply() {
     ORB_Scheduler *scheduler = ORB_Scheduler::current() != nullptr ? ORB_Scheduler::current() : &fallback;
     int waited = 0;
     for (;;) {
-        Clock_Time limit = Implementation::timeoutOf(implementation_);
-        int result = scheduler->waitForInput(handle_, limit);
+        int result = scheduler->waitForInput(handle_, limit_);
         if (result > 0) {
             if (waited) {
                 // A server quiet for a whole time-out is slow, not hostile:

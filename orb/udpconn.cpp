@@ -120,10 +120,7 @@ int udp_ServerConnection::sendRequest(PendingRequest &pending, int resend) {
         error_ = SEND_FAILED;
         return error_;
     }
-    // Read once for the whole exchange; a one-way request waits for
-    // nothing and reads no setting.
     bool const oneWay = (pending.flags() & PendingRequest::ONE_WAY) != 0;
-    limit_ = oneWay ? Implementation::defaultTimeout() : Implementation::timeoutOf(implementation_);
     if (sendDatagram() != NO_ERROR)
         return error_;
     if (oneWay) {
@@ -131,6 +128,9 @@ int udp_ServerConnection::sendRequest(PendingRequest &pending, int resend) {
         pending.setStatus(PendingRequest::DONE);
         return NO_ERROR;
     }
+    // Read once for the whole exchange; a one-way request waits for
+    // nothing and reads no setting.
+    limit_ = Implementation::timeoutOf(implementation_);
     pending.setStatus(PendingRequest::SENT);
     waited_ = Clock_Time(0, 0);
     started_ = Clock_Time::now();
