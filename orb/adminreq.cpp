@@ -10,7 +10,6 @@
 #include "base/exchandler.h"
 #include "base/message.h"
 
-
 namespace {
 
 bool notCompleted(int status) {

@@ -3,8 +3,6 @@
 #include "orb/args.h"
 #include "orb/memrec.h"
 #include "orb/request.h"
-// The message list's stream form, for code that still looks for it here.
-#include "orb/typestream.h"
 
 #include <memory>
 

@@ -3,8 +3,7 @@
 // The implementations of servers as the client knows them: what one is
 // made from, how it is tuned, and the connections each kind hands out.
 
-// The generated stubs name the travelling values (descriptor, policy,
-// statistics, ids) through this header.
+// The descriptor and ids an implementation is made from.
 #include "orb/impvalues.h"
 #include "orb/index.h"
 #include "orb/obid.h"

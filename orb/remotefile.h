@@ -51,14 +51,10 @@ public:
 // acknowledged the end), else -1 with the reasons on the current handler
 // (a file request the server refuses: ERROR 120051, as one that did not
 // complete; a mode without a filter fails without a word of its own).
-// A failed download leaves the local file as it was: the bytes go to a
-// fresh file next to it (writeInPlace, base/filesys.h), written only
-// through the descriptor of its exclusive creation, which takes its place
-// only once it is complete and closed (a fresh scratch file of
-// makeTempFile is written directly, through the descriptor of its
-// creation: nothing is replaced). A local file that can be written in
-// a folder that cannot is written the original way instead: received in
-// the temporary folder, then copied into it. A server that stalls, feeds empty chunks or never
+// A failed download leaves the local file as it was: the bytes are
+// written in place through writeInPlace (base/filesys.h), which says how
+// a scratch file and a file in a folder that cannot be written are
+// written. A server that stalls, feeds empty chunks or never
 // acknowledges an upload's end is given up after the time-out of the
 // object's implementation (60 s without one); a data address on another
 // host than the server that answered is refused unconnected.
@@ -74,24 +70,21 @@ public:
 
         PathName const &path() const { return path_; }
         String const &mode() const { return mode_; }
-        // Empty (null) for an upload and until the download made it.
-        PathName const &receivePath() const { return receive_; }
+        // Null for an upload and until the download made it.
         FILE *receiveFile() const { return receiveFile_; }
         void setReceiving(PathName const &path, FILE *file) {
             receive_ = path;
             receiveFile_ = file;
-            receiving_ = 1;
         }
-        // The file the hooks open: the receiving one of a download, the
-        // local path of an upload.
-        PathName const &localFile() const { return receiving_ ? receive_ : path_; }
+        // The file a transfer's messages name: the receiving one of a
+        // download, the local path of an upload.
+        PathName const &localFile() const { return receiveFile_ ? receive_ : path_; }
 
     private:
         PathName path_;
         String mode_;
         PathName receive_;
         FILE *receiveFile_ = nullptr;
-        int receiving_ = 0;
     };
 
     // For derived proxies.

@@ -84,6 +84,20 @@ public:
     int closedWith = -1;
 };
 
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> namesIn(std::string const &folder) {
+    std::vector<std::string> found;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (dirent *e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..")
+                found.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return found;
+}
+
 class RemoteFileTest : public HandlerTest {
 protected:
     void SetUp() override {
@@ -122,14 +136,9 @@ protected:
     // Every name in the scratch folder but "target" and "source".
     std::vector<std::string> strays() const {
         std::vector<std::string> found;
-        if (DIR *dir = ::opendir(scratch_.native().c_str())) {
-            while (dirent *e = ::readdir(dir)) {
-                std::string name = e->d_name;
-                if (name != "." && name != ".." && name != "target" && name != "source")
-                    found.push_back(name);
-            }
-            ::closedir(dir);
-        }
+        for (std::string const &name : namesIn(scratch_.native()))
+            if (name != "target" && name != "source")
+                found.push_back(name);
         return found;
     }
     PathName target() const { return PathName(scratch_.sys("target").c_str()); }
@@ -530,47 +539,6 @@ TEST_F(RemoteFileTest, UploadsEndInTheTimeOut) {
     }
 }
 
-namespace {
-
-// The names in a folder, "." and ".." left out.
-std::vector<std::string> namesIn(std::string const &folder) {
-    std::vector<std::string> found;
-    if (DIR *dir = ::opendir(folder.c_str())) {
-        while (dirent *e = ::readdir(dir)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                found.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    return found;
-}
-
-// The system's temporary folder for one test: TMP, the first the system
-// looks at, set and put back.
-class TempFolder {
-public:
-    explicit TempFolder(std::string const &folder) {
-        if (char const *old = Environ::get("TMP"))
-            saved_ = old, had_ = true;
-        Environ::set("TMP", folder.c_str());
-    }
-    ~TempFolder() {
-        if (had_)
-            Environ::set("TMP", saved_.c_str());
-        else
-            Environ::unset("TMP");
-    }
-    TempFolder(TempFolder const &) = delete;
-    TempFolder &operator=(TempFolder const &) = delete;
-
-private:
-    std::string saved_;
-    bool had_ = false;
-};
-
-}  // namespace
-
 // A server that sends more than the caller's bound, or never stops: the
 // transfer ends just past the bound, with the target as it was and the
 // receiving file gone; a file of exactly the bound's size arrives.
@@ -654,7 +622,7 @@ TEST_F(RemoteFileTest, SwappedReceivingFileIsNeitherWrittenNorPutInPlace) {
 TEST_F(RemoteFileTest, DownloadIntoAScratchFileWritesOnlyThatFile) {
     std::string temp = scratch_.path("tmp");
     ASSERT_EQ(0, ::mkdir(temp.c_str(), 0777));
-    TempFolder tmp(temp);
+    env_->set("TMP", temp.c_str());
     RemoteFile remote(fileId(15));
     for (bool swap : {false, true}) {
         SCOPED_TRACE(swap ? "name swapped for a link" : "name kept");
@@ -707,7 +675,7 @@ TEST_F(RemoteFileTest, WritableTargetInAFolderThatCannotBeWritten) {
     std::string temp = scratch_.path("tmp");
     ASSERT_EQ(0, ::mkdir(temp.c_str(), 0777));
     ASSERT_EQ(0, ::chmod(temp.c_str(), 0777));
-    TempFolder tmp(temp);
+    env_->set("TMP", temp.c_str());
     DataPeer::Script script;
     script.file = pattern(70000);
     DataPeer data("127.0.0.2", script);
@@ -737,7 +705,7 @@ TEST_F(RemoteFileTest, WritableTargetInAFolderThatCannotBeWritten) {
 TEST_F(RemoteFileTest, SignalsDuringADownloadLeaveNoTemporaryFile) {
     std::string temp = scratch_.path("tmp");
     ASSERT_EQ(0, ::mkdir(temp.c_str(), 0777));
-    TempFolder tmp(temp);
+    env_->set("TMP", temp.c_str());
     RemoteFile remote(fileId(14));
     // A scratch file receives the bytes itself; a file of the user's gets
     // them in a file beside it, which goes while the user's file stays.

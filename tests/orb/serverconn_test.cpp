@@ -12,6 +12,7 @@
 #include "orb/orbmsgs.h"
 #include "orb/request.h"
 #include "orb/requestqueue.h"
+#include "orb/typestream.h"
 #include "tests/support/envguard.h"
 #include "tests/support/fakeclass.h"
 #include "tests/support/handler.h"
