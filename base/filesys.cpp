@@ -434,7 +434,10 @@ int moveFile(PathName const &from, PathName const &to) {
         reported(FS_MSG_NO_MOVE, from.fullPath(), to.fullPath());
         return -1;
     }
-    forgetHeld(from.fullPath());  // its name no longer leads to the file
+    // Its name no longer leads to the file, nor is it one to remove on a
+    // signal: another file may take it.
+    win::_releaseScratchFile(from.fullPath());
+    forgetHeld(from.fullPath());
     return 0;
 }
 

@@ -114,15 +114,15 @@ int removeDirectory(Location const &dir, int ignoreMissing = 0, int ignoreErrors
 // removed.
 int removeTree(Location const &dir, int ignoreMissing = 0, int ignoreErrors = 0, int force = 0);
 
-// Empties text and appends the whole file, read as text: a CR before a LF
-// is dropped, as the customization reader drops it. 11017 reported on
-// open; 11019 reported on a read error, with the text read so far kept.
 // A file opened for reading from its start, as text: a scratch file of
 // this process (makeTempFile) through the descriptor of its creation, so
 // that a name another process swapped meanwhile is not followed; any
 // other file by its name. Null when it cannot be opened (nothing
 // reported); the caller closes the stream.
 FILE *openForReading(PathName const &path);
+// Empties text and appends the whole file, read as text: a CR before a LF
+// is dropped, as the customization reader drops it. 11017 reported on
+// open; 11019 reported on a read error, with the text read so far kept.
 // A file is held in memory whole, so its size and its lines are bounded
 // far above any real text file's (a device or a hostile file is not
 // read to the end): past TEXT_FILE_LIMIT bytes ERROR 10205 (path, limit),

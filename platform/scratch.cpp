@@ -3,6 +3,7 @@
 #include "platform/path.h"
 #include "platform/winerr.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -68,6 +69,9 @@ int _holdScratchFile(char const *path) {
     for (Slot &slot : slots)
         if (!slot.used) {
             std::memcpy(slot.name, native.c_str(), native.size() + 1);
+            // The handler may run between any two statements: the name is
+            // whole before the slot says so.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
             slot.used = 1;
             return 0;
         }

@@ -622,3 +622,27 @@ TEST_F(FileSysTest, TemporaryFilesGoOnATerminatingSignal) {
     win::SetEnvironmentVariableA("TMP", had > 0 ? saved : nullptr);
     EXPECT_EQ(std::vector<std::string>(), namesIn(scratch_.native()));
 }
+
+// A scratch file moved away is no longer its old name's: a file another
+// process then makes under that name stays when a signal ends the process.
+TEST_F(FileSysTest, ScratchFileMovedAwayLeavesItsOldNameAlone) {
+    char saved[4096] = "";
+    win::DWORD had = win::GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    ASSERT_LT(had, sizeof saved);
+    ASSERT_TRUE(win::SetEnvironmentVariableA("TMP", scratch_.native().c_str()));
+    EXPECT_EXIT(
+        {
+            PathName made = makeTempFile();
+            if (moveFile(made, file("kept")) != 0) _exit(1);
+            scratch_.write(made.fileName().chars(), "another's");
+            std::raise(SIGTERM);
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    win::SetEnvironmentVariableA("TMP", had > 0 ? saved : nullptr);
+    std::vector<std::string> names = namesIn(scratch_.native());
+    ASSERT_EQ(2u, names.size());
+    std::string const other = names[0] == "kept" ? names[1] : names[0];
+    EXPECT_EQ("kept", names[0] == "kept" ? names[0] : names[1]);
+    EXPECT_EQ("another's", scratch_.read(other));
+}
