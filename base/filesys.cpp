@@ -124,13 +124,19 @@ void forgetHeld(char const *path) {
         }
 }
 
-// A stream over a second descriptor of the held file, from its start.
-FILE *heldStream(HeldFile const &held, char const *mode) {
-    if (win::_lseek(held.fd, 0, 0) != 0) return nullptr;
-    int second = win::_dup(held.fd);
+// A stream over a second descriptor of the file, where the first stands;
+// null when none can be had, nothing left open then.
+FILE *streamOver(int fd, char const *mode) {
+    int second = win::_dup(fd);
     FILE *stream = second >= 0 ? win::_fdopen(second, mode) : nullptr;
     if (!stream && second >= 0) win::_close(second);
     return stream;
+}
+
+// A stream over a second descriptor of the held file, from its start.
+FILE *heldStream(HeldFile const &held, char const *mode) {
+    if (win::_lseek(held.fd, 0, 0) != 0) return nullptr;
+    return streamOver(held.fd, mode);
 }
 
 // The new file of a failed writeInPlace goes, and what it reports stays
@@ -166,44 +172,6 @@ int putInPlace(int fd, PathName const &made, PathName const &target, int keepMod
     return 0;
 }
 
-// The file written in the temporary folder copied into the target, read
-// back through its own descriptor from the start.
-int copyInto(int fd, PathName const &made, PathName const &target, int message) {
-    char const *name = target.fullPath();
-    if (win::_lseek(fd, 0, 0) != 0) {
-        reported(FS_MSG_READ_FAILED, made.fullPath());
-        raised(message, name);
-        return -1;
-    }
-    int out = win::_open(name, win::FILE_WRITE | win::FILE_TRUNCATE);
-    if (out < 0) {
-        reported(message, name);
-        return -1;
-    }
-    int failed = 0;
-    static char buffer[65536];
-    for (;;) {
-        long got = win::_read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            reported(FS_MSG_READ_FAILED, made.fullPath());
-            failed = 1;
-        } else if (got > 0 && win::_write(out, buffer, static_cast<unsigned int>(got)) != got) {
-            reported(FS_MSG_WRITE_FAILED, name);
-            failed = 1;
-        }
-        if (got <= 0 || failed) break;
-    }
-    if (win::_close(out) != 0 && !failed) {
-        reported(FS_MSG_CLOSE_FAILED, name);
-        failed = 1;
-    }
-    if (failed) {
-        raised(message, name);
-        return -1;
-    }
-    return 0;
-}
-
 // Every byte of in to out, both closed afterwards; the names are those
 // the messages give. 11019, 11020, 11021 reported as they arise.
 int copyStreams(FILE *in, FILE *out, char const *source, char const *target) {
@@ -230,6 +198,31 @@ int copyStreams(FILE *in, FILE *out, char const *source, char const *target) {
         failed = true;
     }
     return failed ? -1 : 0;
+}
+
+// The file written in the temporary folder copied into the target, read
+// back through its own descriptor from the start.
+int copyInto(int fd, PathName const &made, PathName const &target, int message) {
+    char const *name = target.fullPath();
+    FILE *in = win::_lseek(fd, 0, 0) == 0 ? streamOver(fd, "rb") : nullptr;
+    if (!in) {
+        reported(FS_MSG_READ_FAILED, made.fullPath());
+        raised(message, name);
+        return -1;
+    }
+    int out = win::_open(name, win::FILE_WRITE | win::FILE_TRUNCATE);
+    FILE *stream = out >= 0 ? win::_fdopen(out, "wb") : nullptr;
+    if (!stream) {
+        reported(message, name);
+        if (out >= 0) win::_close(out);
+        std::fclose(in);
+        return -1;
+    }
+    if (copyStreams(in, stream, made.fullPath(), name) != 0) {
+        raised(message, name);
+        return -1;
+    }
+    return 0;
 }
 
 int makePath(Location const &dir) {
@@ -304,11 +297,9 @@ int writeInPlace(PathName const &target, char const *prefix, int keepMode, int m
     }
     win::_holdScratchFile(made.fullPath());
     int answer = -1;
-    int second = win::_dup(fd);
-    FILE *stream = second >= 0 ? win::_fdopen(second, "wb") : nullptr;
+    FILE *stream = streamOver(fd, "wb");
     if (!stream) {
         reported(message, made.fullPath());
-        if (second >= 0) win::_close(second);
     } else if (write(stream, made) == 0) {
         answer = beside ? putInPlace(fd, made, target, keepMode, message) : copyInto(fd, made, target, message);
     }

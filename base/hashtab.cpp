@@ -127,13 +127,19 @@ void HashTable::reserveFor(HashTable const &other)
         return;
     uint64_t added = other.count_;
     // Room for every key of the other already: nothing to count.
-    if (count_ != 0 && count_ + added > (mask_ + 1) / 2) {
-        added = 0;
-        for (uint32_t i = 0; i <= other.mask_; ++i)
-            if (other.slots_[i] && !slots_[findSlot(keyOf(other.slots_[i]))])
-                ++added;
-    }
+    if (count_ != 0 && count_ + added > (mask_ + 1) / 2)
+        added = newKeys(other);
     reserve(count_ + added);
+}
+
+uint32_t HashTable::newKeys(HashTable const &other) const
+{
+    uint32_t added = 0;
+    for (uint32_t i = 0; i <= other.mask_; ++i)
+        if (void *e = other.slots_[i])
+            if (!slots_[findSlot(keyOf(e), other.elementHash(e))])
+                ++added;
+    return added;
 }
 
 void HashTable::reserve(uint64_t total)

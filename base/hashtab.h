@@ -63,6 +63,9 @@ public:
     // added to a table that is still growing, they pile up in one run and
     // each probes past all those before it.
     void reserveFor(HashTable const &other);
+    // The number of the other's keys this table lacks, each looked up with
+    // the hash the other keeps for it: what adding the other would add.
+    uint32_t newKeys(HashTable const &other) const;
     // Grows the table at once to the size it would double to while taking
     // elements up to the total count.
     void reserve(uint64_t total);

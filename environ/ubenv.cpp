@@ -126,7 +126,7 @@ int VyUBEnvironment::load() {
     int base = base_.load();
     // Sized once for both parts, so that the second merge does not grow
     // the table again.
-    reserve(base_.count() + uint64_t(base_.newNames(user_)));
+    reserve(base_.count() + uint64_t(base_.newKeys(user_)));
     merge(base_);
     merge(user_);
     composing_ -= singleton;

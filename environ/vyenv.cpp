@@ -198,22 +198,12 @@ VyVar *VyEnvironment::store(String const &name, uint32_t nameHash, String const 
     return var;
 }
 
-uint32_t VyEnvironment::newNames(VyEnvironment const &other) const {
-    uint32_t n = 0;
-    VyEnvIter it(other);
-    for (VyVar *var = it.first(); var != nullptr; var = it.next())
-        if (at(findSlot(&var->name, var->nameHash_)) == nullptr)
-            ++n;
-    return n;
-}
-
 void VyEnvironment::merge(VyEnvironment const &other) {
     if (&other == this)
         return;  // every record would replace itself
-    // Grown once, to the size the stores would double it to (see
-    // HashTable::reserveFor), counting with the records' own hashes.
-    if (count() + uint64_t(other.count()) > slots() / 2)
-        reserve(count() + uint64_t(count() == 0 ? other.count() : newNames(other)));
+    // Grown once, to the size the stores would double it to, counting with
+    // the records' own hashes.
+    reserveFor(other);
     VyEnvIter it(other);
     for (VyVar *var = it.first(); var != nullptr; var = it.next()) {
         int protect = var->mode == VyVar::PW || var->mode == VyVar::PO ? 0 : 1;

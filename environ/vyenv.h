@@ -54,9 +54,6 @@ public:
     VyVar *store(String const &name, String const &value, int mode, int protect);
     // Stores every record of the other table, in its slot order.
     void merge(VyEnvironment const &other);
-    // The number of the other's names this table lacks: what a merge of
-    // the other would add.
-    uint32_t newNames(VyEnvironment const &other) const;
 
     // Adds the file's lines under the store rules with protect 1; -1 when
     // the file cannot be opened or read (nothing reported), and -1 with

@@ -181,20 +181,18 @@ FILE *fopen(char const *path, char const *mode) {
     return file;
 }
 
-int _createNew(char const *path) {
-    if (!path) return fail(EINVAL);
-    int fd = open(platform::nativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
-    if (fd < 0) return failFromErrno();
-    if (close(fd) != 0) return failFromErrno();
-    return 0;
-}
-
 int _createExclusive(char const *path) {
     if (!path) return fail(EINVAL);
     int fd = open(platform::nativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return failFromErrno();
     return fd;
+}
+
+int _createNew(char const *path) {
+    int fd = _createExclusive(path);
+    if (fd < 0) return -1;
+    if (close(fd) != 0) return failFromErrno();
+    return 0;
 }
 
 int _fchmod(int fd, int mode) {
