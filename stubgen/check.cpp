@@ -28,25 +28,6 @@ struct Where {
 
 std::string at(std::string const &file, int line) { return file + ":" + std::to_string(line); }
 
-// Calls judge(line, type) for the result and every parameter of each stub
-// and hand-written member of a class; with stubsOnly the image fetch and
-// the table-only entries, which write no stub, are passed over.
-template <typename Judge>
-void eachSignatureType(ClassDesc const &c, bool stubsOnly, Judge const &judge) {
-    for (Method const &m : c.methods) {
-        if (stubsOnly && (m.index == 0 || m.hand))
-            continue;
-        if (m.hasResult)
-            judge(m.line, m.result);
-        for (Param const &p : m.params)
-            judge(m.line, p.type);
-    }
-    for (Member const &m : c.members) {
-        judge(m.line, m.result);
-        for (Param const &p : m.params)
-            judge(m.line, p.type);
-    }
-}
 
 class RunChecker {
 public:
@@ -78,7 +59,7 @@ public:
                 checkRepublished(c, basesSound(c));
         for (Description &d : run_)
             for (ClassDesc &c : d.classes)
-                if (isModelClass(c)) {
+                if (RunIndex::isModelClass(c)) {
                     checkModelLayout(c, d);
                     checkArgumentClasses(c);
                     checkAccessors(c);
@@ -346,7 +327,7 @@ private:
             if (m.answers.empty())
                 continue;
             std::string const what = "member " + m.declaration + " attr=" + m.answers;
-            if (!isModelClass(c)) {
+            if (!RunIndex::isModelClass(c)) {
                 error(c.file, m.line, what + ": only the model pattern caches attributes");
                 continue;
             }
@@ -433,7 +414,6 @@ private:
         }
     }
 
-    static bool isModelClass(ClassDesc const &c) { return RunIndex::isModelClass(c); }
 
     // The argument file carries the description's name, which is where the
     // build looks for it; a table marked complete is held to its size.
@@ -473,7 +453,7 @@ private:
                 if (!named.args.empty() || (!sequence && !t.args.empty()))
                     return;
                 ClassDesc const *k = index_.find(named.base);
-                if (k == nullptr || !isModelClass(*k) || !k->argFile.empty())
+                if (k == nullptr || !RunIndex::isModelClass(*k) || !k->argFile.empty())
                     return;
                 error(c.file, m.line,
                       "class " + named.base + " is " + (sequence ? "the element of a sequence " : "a handle ") + what +
@@ -619,7 +599,7 @@ private:
                     error(d.file, t.line, "type " + t.name + " is declared otherwise in " + ins.first->second.second);
             }
             for (ClassDesc const &c : d.classes) {
-                if (!isModelClass(c))
+                if (!RunIndex::isModelClass(c))
                     continue;
                 for (TypeDecl const &t : nestedTypes(d, c))
                     if (t.kind != TypeDecl::ENUM && (t.kind != TypeDecl::VALUE || t.wire.empty()))
@@ -692,7 +672,7 @@ private:
         std::vector<std::string> places;
         for (Description const &d : run_)
             for (ClassDesc const &c : d.classes) {
-                if (!isModelClass(c))
+                if (!RunIndex::isModelClass(c))
                     continue;
                 if (c.completeLine == 0)
                     return;

@@ -21,6 +21,26 @@ class TypeScope;
 ValueHeader const *serviceValueHeader(std::string const &type);
 ValueHeader const *modelValueHeader(std::string const &type);
 
+// Calls judge(line, type) for the result and every parameter of each stub
+// and hand-written member of a class; with stubsOnly the image fetch and
+// the table-only entries, which write no stub, are passed over.
+template <typename Judge>
+void eachSignatureType(ClassDesc const &c, bool stubsOnly, Judge const &judge) {
+    for (Method const &m : c.methods) {
+        if (stubsOnly && (m.index == 0 || m.hand))
+            continue;
+        if (m.hasResult)
+            judge(m.line, m.result);
+        for (Param const &p : m.params)
+            judge(m.line, p.type);
+    }
+    for (Member const &m : c.members) {
+        judge(m.line, m.result);
+        for (Param const &p : m.params)
+            judge(m.line, p.type);
+    }
+}
+
 // A type no header or declaration makes writable: where, and why.
 struct Fault {
     std::string file;

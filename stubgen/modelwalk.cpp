@@ -16,8 +16,6 @@ std::string join(std::string const &folder, std::string const &name) {
     return folder.empty() ? name : folder + "/" + name;
 }
 
-bool isModelClass(ClassDesc const &c) { return RunIndex::isModelClass(c); }
-
 // Where the model pattern puts each class's files, and how the generated
 // code includes them.
 class Layout {
@@ -99,7 +97,7 @@ private:
         std::string arg;
         ClassDesc const *cls = v.args.empty() ? index_.find(v.base) : nullptr;
         if (cls != nullptr && !v.isPointer) {
-            bool own = isModelClass(*cls) && !cls->argFile.empty();
+            bool own = RunIndex::isModelClass(*cls) && !cls->argFile.empty();
             sourceIncludes_.insert(own ? layout_.argHeaderOf(*cls) : layout_.headerOf(*cls));
             std::string klass = own ? "ORB_" + cls->name + "Arg" : "ORB_ObjArg<" + cls->name + ">";
             if (mode == "2")
@@ -111,7 +109,7 @@ private:
             TypeRef const &e = v.args[0];
             ClassDesc const *elem = e.args.empty() ? index_.find(e.base) : nullptr;
             std::string ecanon = scope.canonical(bare(e));
-            if (elem != nullptr && isModelClass(*elem) && !elem->argFile.empty()) {
+            if (elem != nullptr && RunIndex::isModelClass(*elem) && !elem->argFile.empty()) {
                 sourceIncludes_.insert(layout_.argHeaderOf(*elem));
                 arg = "ORB_" + elem->name + "SeqArg";
             } else if (ecanon == "String") {
@@ -378,7 +376,7 @@ void walkModelRun(RunIndex const &index, std::string const &prefix, Files &files
             typedefs.insert({t.name, handlesLine(t)});
         }
         for (ClassDesc const &c : d.classes) {
-            if (!isModelClass(c))
+            if (!RunIndex::isModelClass(c))
                 continue;
             any = true;
             forward += fill(model::FORWARD, {{"name", c.name}});

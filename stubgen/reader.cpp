@@ -551,18 +551,17 @@ void Reader::typeLine(std::string const &keyword, std::string const &rest) {
 // The list in an enum line's braces: each enumerator NAME = VALUE, its
 // value written out (the values are the server's: none is counted on),
 // no name and no value twice, each value one the wire type carries.
-bool Reader::readEnumerators(TypeDecl &d, std::string const &list) {
+void Reader::readEnumerators(TypeDecl &d, std::string const &list) {
     std::string const wire = d.wire.empty() ? "int" : d.wire;
     long long low = 0, high = 0;
     if (!wireRange(wire, low, high)) {
         fail("enum " + d.name + ": enumerators need an integer wire type, not '" + wire + "'");
-        return false;
+        return;
     }
     if (trim(list).empty()) {
         fail("enum " + d.name + ": the braces list no enumerator (leave them out)");
-        return false;
+        return;
     }
-    bool sound = true;
     std::size_t pos = 0;
     while (pos <= list.size()) {
         std::size_t comma = list.find(',', pos);
@@ -570,7 +569,6 @@ bool Reader::readEnumerators(TypeDecl &d, std::string const &list) {
         pos = comma == std::string::npos ? list.size() + 1 : comma + 1;
         if (item.empty()) {
             fail("enum " + d.name + ": an empty enumerator (a ',' too many)");
-            sound = false;
             continue;
         }
         std::size_t const eq = item.find('=');
@@ -579,37 +577,30 @@ bool Reader::readEnumerators(TypeDecl &d, std::string const &list) {
         std::string const value = eq == std::string::npos ? "" : trim(item.substr(eq + 1));
         if (!isIdentifier(e.name)) {
             fail("enum " + d.name + ": enumerator '" + item + "' needs a name (NAME = VALUE)");
-            sound = false;
             continue;
         }
         if (eq == std::string::npos) {
             fail("enum " + d.name + ": enumerator " + e.name + " needs its value (" + e.name + " = N)");
-            sound = false;
             continue;
         }
         if (!parseValue(value, e.value)) {
             fail("enum " + d.name + ": the value of " + e.name + " is a decimal number, not '" + value + "'");
-            sound = false;
             continue;
         }
         if (e.value < low || e.value > high) {
             fail("enum " + d.name + ": the value " + value + " of " + e.name + " does not travel as " + wire + " (" +
                  std::to_string(low) + " to " + std::to_string(high) + ")");
-            sound = false;
             continue;
         }
         for (Enumerator const &old : d.enumerators) {
             if (old.name == e.name) {
                 fail("enum " + d.name + ": enumerator " + e.name + " is given twice");
-                sound = false;
             } else if (old.value == e.value) {
                 fail("enum " + d.name + ": " + e.name + " and " + old.name + " have the one value " + value);
-                sound = false;
             }
         }
         d.enumerators.push_back(e);
     }
-    return sound;
 }
 
 }  // namespace stubgen

@@ -26,7 +26,7 @@ private:
     void methodLine(std::string const &rest);
     void memberLine(std::string const &rest);
     void typeLine(std::string const &keyword, std::string const &rest);
-    bool readEnumerators(TypeDecl &d, std::string const &list);
+    void readEnumerators(TypeDecl &d, std::string const &list);
     ClassDesc *current(std::string const &keyword);
     void fail(std::string const &message);
 

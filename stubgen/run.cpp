@@ -1,12 +1,8 @@
 #include "stubgen/run.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "stubgen/check.h"
 #include "stubgen/diagnostics.h"
@@ -47,8 +43,8 @@ std::string lastName(std::string const &folder) {
     return p.filename().string();
 }
 
-// Every source read into the run; false after any complaint.
-bool readAll(std::vector<Source> const &sources, Diagnostics &diag, std::vector<Description> &run) {
+// Every source read into the run; the complaints go to diag.
+void readAll(std::vector<Source> const &sources, Diagnostics &diag, std::vector<Description> &run) {
     Reader reader(diag);
     for (Source const &s : sources) {
         Description d;
@@ -58,7 +54,6 @@ bool readAll(std::vector<Source> const &sources, Diagnostics &diag, std::vector<
         d.include = s.include;
         run.push_back(std::move(d));
     }
-    return diag.count() == 0;
 }
 
 }  // namespace

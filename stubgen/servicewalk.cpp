@@ -93,17 +93,7 @@ private:
         ClassDesc const *base = baseOf(c);
         if (base != nullptr)
             needs_.headerIncludes.insert(own(*base));
-        for (Method const &m : c.methods) {
-            if (m.hasResult)
-                use(c, m.line, m.result);
-            for (Param const &p : m.params)
-                use(c, m.line, p.type);
-        }
-        for (Member const &m : c.members) {
-            use(c, m.line, m.result);
-            for (Param const &p : m.params)
-                use(c, m.line, p.type);
-        }
+        eachSignatureType(c, false, [&](int line, TypeRef const &type) { use(c, line, type); });
         // Typedefs the description places in the handle.
         std::string nested;
         for (TypeDecl const &t : nestedTypes(d_, c)) {

@@ -4,6 +4,7 @@
 // hook, so an answer here is the model's own.
 
 #include "tests/model/repofixture.h"
+#include "tests/model/tablefixture.h"
 
 #include "model/model.h"
 #include "orb/orbmsgs.h"
@@ -22,8 +23,7 @@ using repo::fresh;
 using repo::idOf;
 using repo::obid;
 using repo::operator+;
-
-Section section(char const *cls, Bytes fields = Bytes()) { return {cls, std::move(fields)}; }
+using repo::section;
 
 // The keeper parts every image below holds between its own bases.
 std::vector<Section> keeperParts() { return {section("ItemFinder"), section("ItemKeeper")}; }
