@@ -44,9 +44,12 @@ public:
 
     String name;
     String value;
-    int mode;
+    // Mode and flag share one word with room to spare (modes are 0 to 3, the
+    // flag 0 or 1), so that with the hash a record takes three words: a
+    // large environment holds two records for most of its variables.
+    int mode : 29;
     // 1 after VyEnvironment::set; callers may clear it.
-    int changed;
+    int changed : 3;
 
     // The hash of the name (String::hash), kept for the tables: a record's
     // name does not change while a table holds it.
