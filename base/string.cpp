@@ -137,7 +137,7 @@ StringBuffer::StringBuffer(char const *text) : count_(0), length_(0), chars_(nul
 StringBuffer::StringBuffer(StringBuffer const &other)
     : count_(0), length_(other.length_),
       chars_(static_cast<char *>(checkedMalloc(checkedSize(uint64_t(other.length_) + 1)))) {
-    std::memcpy(chars_, other.chars_, length_);
+    std::memcpy(chars_, other.chars(), length_);
     chars_[length_] = '\0';
 }
 
@@ -156,8 +156,9 @@ StringBuffer &StringBuffer::operator=(StringBuffer const &other) {
         return *this;
     resize(other.length_);
     length_ = other.length_;
-    std::memcpy(chars_, other.chars_, length_);
-    chars_[length_] = '\0';
+    char *t = text();
+    std::memcpy(t, other.chars(), length_);
+    t[length_] = '\0';
     return *this;
 }
 
@@ -310,12 +311,19 @@ void releaseBlock(void *block) {
 
 }  // namespace
 
+uint64_t StringBuffer::blockSize(unsigned int n) {
+    // Never less than the whole object, so that it lies in its block; from
+    // seven characters on, the characters alone decide.
+    uint64_t size = INLINE_OFFSET + uint64_t(n) + 1;
+    return size < sizeof(StringBuffer) ? sizeof(StringBuffer) : size;
+}
+
 StringBuffer *StringBuffer::make(char const *text, unsigned int n) {
-    void *block = bufferBlock(uint64_t(sizeof(StringBuffer)) + n + 1);
-    StringBuffer *buffer = new (block) StringBuffer(Inline{}, n);
+    StringBuffer *buffer = new (bufferBlock(blockSize(n))) StringBuffer(Inline{}, n);
+    char *chars = buffer->text();
     if (text && n)
-        std::memcpy(buffer->chars_, text, n);
-    buffer->chars_[n] = '\0';
+        std::memcpy(chars, text, n);
+    chars[n] = '\0';
     return buffer;
 }
 
@@ -325,7 +333,7 @@ void StringBuffer::destroy(StringBuffer *buffer) {
 }
 
 uint32_t StringBuffer::hash() const {
-    return hashChars(chars_);
+    return hashChars(chars());
 }
 
 uint32_t hashChars(char const *text) {
@@ -366,9 +374,11 @@ void StringBuffer::resize(unsigned int newLength) {
     // length_ + 1 bytes: a shorter text stays there, a longer one moves out.
     if (newLength <= length_)
         return;
+    // Copied out before the pointer takes the place of the first characters.
     char *moved = static_cast<char *>(checkedMalloc(size));
-    std::memcpy(moved, chars_, length_ + 1);
+    std::memcpy(moved, inlineChars(), length_ + 1);
     chars_ = moved;
+    count_ &= ~INLINE;
 }
 
 void StringBuffer::append(char const *text, unsigned int n) {
@@ -377,13 +387,14 @@ void StringBuffer::append(char const *text, unsigned int n) {
     unsigned int newLength = checkedSize(uint64_t(length_) + n);
     // The text may be this buffer's own characters, which move on realloc.
     size_t offset = 0;
-    bool own = insideOf(text, chars_, length_, offset);
+    bool own = insideOf(text, chars(), length_, offset);
     resize(newLength);
+    char *t = this->text();
     if (own)
-        text = chars_ + offset;
-    std::memmove(chars_ + length_, text, n);
+        text = t + offset;
+    std::memmove(t + length_, text, n);
     length_ = newLength;
-    chars_[length_] = '\0';
+    t[length_] = '\0';
 }
 
 void StringBuffer::replace(Range const &range, char const *text, unsigned int n) {
@@ -398,7 +409,7 @@ void StringBuffer::replace(Range const &range, char const *text, unsigned int n)
 
     char *temp = nullptr;
     size_t offset = 0;
-    bool own = n > 0 && insideOf(text, chars_, length_, offset);
+    bool own = n > 0 && insideOf(text, chars(), length_, offset);
     if (own) {
         if (offset >= size_t(start) + rlen) {
             // Begins after the replaced characters: moves with the tail.
@@ -417,32 +428,37 @@ void StringBuffer::replace(Range const &range, char const *text, unsigned int n)
     unsigned int tail = length_ - start - rlen + 1;  // through the NUL
     if (newLength > length_)
         resize(newLength);
+    char *t = this->text();
     if (n != rlen)
-        std::memmove(chars_ + start + n, chars_ + start + rlen, tail);
-    if (newLength < length_)
+        std::memmove(t + start + n, t + start + rlen, tail);
+    if (newLength < length_) {
         resize(newLength);
-    chars_[newLength] = '\0';
+        t = this->text();
+    }
+    t[newLength] = '\0';
     length_ = newLength;
     if (own)
-        text = chars_ + offset;
+        text = t + offset;
     if (n)
-        std::memmove(chars_ + start, text, n);
+        std::memmove(t + start, text, n);
     std::free(temp);
 }
 
 void StringBuffer::toLower() {
+    char *t = text();
     for (unsigned int i = 0; i < length_; ++i) {
-        unsigned char c = static_cast<unsigned char>(chars_[i]);
+        unsigned char c = static_cast<unsigned char>(t[i]);
         if (localeIsUpper(c))
-            chars_[i] = static_cast<char>(std::tolower(c));
+            t[i] = static_cast<char>(std::tolower(c));
     }
 }
 
 void StringBuffer::toUpper() {
+    char *t = text();
     for (unsigned int i = 0; i < length_; ++i) {
-        unsigned char c = static_cast<unsigned char>(chars_[i]);
+        unsigned char c = static_cast<unsigned char>(t[i]);
         if (localeIsLower(c))
-            chars_[i] = static_cast<char>(std::toupper(c));
+            t[i] = static_cast<char>(std::toupper(c));
     }
 }
 
@@ -478,7 +494,7 @@ String::String(char const *text, unsigned int n) {
 
 String::String(char c, unsigned int n) {
     buffer_ = StringBuffer::make(nullptr, n);
-    std::memset(buffer_->chars_, c, n);
+    std::memset(buffer_->text(), c, n);
     ++buffer_->count_;
 }
 
@@ -509,8 +525,8 @@ String &String::operator=(char c) {
 }
 
 void String::makeUnique() {
-    if (buffer_->count_ > 1) {
-        StringBuffer *copy = StringBuffer::make(buffer_->chars_, buffer_->length_);
+    if ((buffer_->count_ & StringBuffer::COUNT) > 1) {
+        StringBuffer *copy = StringBuffer::make(buffer_->chars(), buffer_->length_);
         --buffer_->count_;
         buffer_ = copy;
         ++buffer_->count_;
@@ -557,7 +573,7 @@ void String::truncate(unsigned int n) {
         return;
     makeUnique();
     buffer_->length_ = n;
-    buffer_->chars_[n] = '\0';
+    buffer_->text()[n] = '\0';
 }
 
 SubString String::operator()(Range const &range) {
@@ -584,7 +600,7 @@ int String::index(char c, unsigned int start) const {
     if (c == '\0' || start > buffer_->length_)
         return -1;
     for (unsigned int i = start; i < buffer_->length_; ++i)
-        if (buffer_->chars_[i] == c)
+        if (buffer_->chars()[i] == c)
             return static_cast<int>(i);
     return -1;
 }
@@ -594,7 +610,7 @@ int String::rindex(char c, unsigned int start) const {
     if (start > len)
         start = len;
     for (unsigned int i = start + 1; i-- > 0;)
-        if (buffer_->chars_[i] == c)
+        if (buffer_->chars()[i] == c)
             return static_cast<int>(i);
     return -1;
 }

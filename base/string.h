@@ -19,9 +19,11 @@ void outOfMemory();
 // The counted body of a String. Storage is always at least length + 1 bytes
 // and always NUL-terminated at length; there is no spare capacity beyond
 // what a shortened text leaves. A String makes its buffers with the
-// characters in the same allocation, right after the counts, so that a
-// text costs one allocation; the characters move to storage of their own
-// when the text first grows.
+// characters in the same allocation, right after the counts, where the
+// pointer to them would lie, so that a text costs one allocation and no
+// pointer; the characters move to storage of their own, and the pointer
+// takes its place, when the text first grows. The top bit of the count
+// tells the two apart.
 class StringBuffer {
 public:
     StringBuffer();
@@ -45,8 +47,8 @@ public:
     void toUpper();
 
     unsigned int length() const { return length_; }
-    char const *chars() const { return chars_; }
-    unsigned int refCount() const { return count_; }
+    char const *chars() const { return charsInline() ? inlineChars() : chars_; }
+    unsigned int refCount() const { return count_ & COUNT; }
 
 private:
     friend class String;
@@ -56,21 +58,30 @@ private:
     // starts above 0 so that no release ever brings it down to 0.
     constexpr StringBuffer(SharedEmpty, char *text, uint32_t count)
         : count_(count), length_(0), chars_(text) {}
+    // Counts up to COUNT; INLINE marks characters kept in the buffer's own
+    // allocation, from where chars_ lies on.
+    static constexpr uint32_t INLINE = 0x80000000u;
+    static constexpr uint32_t COUNT = 0x7FFFFFFFu;
     struct Inline {};
-    StringBuffer(Inline, unsigned int length)
-        : count_(0), length_(length), chars_(reinterpret_cast<char *>(this + 1)) {}
+    // chars_ is left alone: the characters go there.
+    StringBuffer(Inline, unsigned int length) : count_(INLINE), length_(length) {}
     // A buffer of one allocation holding n bytes of text (left for the
     // caller to fill when text is null) and a NUL, count 0; String's only
     // way of making one, undone by destroy().
     static StringBuffer *make(char const *text, unsigned int n);
     static void destroy(StringBuffer *buffer);
-    bool charsInline() const { return chars_ == reinterpret_cast<char const *>(this + 1); }
+    bool charsInline() const { return (count_ & INLINE) != 0; }
+    char const *inlineChars() const { return reinterpret_cast<char const *>(this) + INLINE_OFFSET; }
+    char *text() { return charsInline() ? reinterpret_cast<char *>(this) + INLINE_OFFSET : chars_; }
+    // The bytes a buffer of n characters made by make() takes.
+    static uint64_t blockSize(unsigned int n);
     // Storage for newLength + 1 bytes that keeps the present characters.
     void resize(unsigned int newLength);
 
     uint32_t count_;
     uint32_t length_;
-    char *chars_;  // owned, length_ + 1 bytes
+    char *chars_;  // owned, length_ + 1 bytes; unused while the characters are inline
+    static constexpr size_t INLINE_OFFSET = sizeof(uint32_t) * 2;
 };
 
 // The text type of the system: a one-pointer handle onto a counted buffer,
@@ -100,20 +111,20 @@ public:
 
     unsigned int length() const { return buffer_->length_; }
     bool isEmpty() const { return buffer_->length_ == 0; }
-    operator char const *() const { return buffer_->chars_; }
-    char const *chars() const { return buffer_->chars_; }
+    operator char const *() const { return buffer_->chars(); }
+    char const *chars() const { return buffer_->chars(); }
 
     // Index length is the terminating NUL; a larger index is fatal (11002).
     char &operator[](unsigned int index) {
         if (index > buffer_->length_)
             indexError(index);
         makeUnique();
-        return buffer_->chars_[index];
+        return buffer_->text()[index];
     }
     char operator[](unsigned int index) const {
         if (index > buffer_->length_)
             indexError(index);
-        return buffer_->chars_[index];
+        return buffer_->chars()[index];
     }
     // The same for the other integer types, so that s[i] is never
     // ambiguous; a negative or oversized index is an index error too.
@@ -128,7 +139,7 @@ public:
     // length alone.
     char *uniqueChars() {
         makeUnique();
-        return buffer_->chars_;
+        return buffer_->text();
     }
 
     String &operator+=(String const &other);
@@ -176,7 +187,7 @@ private:
         return static_cast<unsigned int>(index);
     }
     static void release(StringBuffer *buffer) {
-        if (--buffer->count_ == 0)
+        if ((--buffer->count_ & StringBuffer::COUNT) == 0)
             StringBuffer::destroy(buffer);
     }
 

@@ -164,7 +164,8 @@ TEST(String, TruncateKeepsPrefix) {
 // grows; shortened first, it must still move before it outgrows the room
 // it was made with. Each step is checked against std::string.
 TEST(String, EditsAcrossTheFirstStorageKeepTheText) {
-    for (char const *start : {"", "a", "abcdefgh"}) {
+    // Lengths about where a text fills its smallest block.
+    for (char const *start : {"", "a", "abcdef", "abcdefg", "abcdefgh"}) {
         SCOPED_TRACE(start);
         String s(start);
         std::string model(start);
