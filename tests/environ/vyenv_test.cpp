@@ -538,29 +538,39 @@ TEST(VyEnvironment, SaveLeavesAFileStoppedAtALimit) {
 }
 
 // The sorted list is the plain byte order of the names, bytes unsigned: a
-// name before its longer forms, at every length around the eight-byte
-// steps, names alike far beyond them, bytes of 0x80 and above last.
+// name before its longer forms, at every length around the steps by which
+// names are compared (seven, six and five bytes as the table grows), names
+// alike far beyond them, bytes of 0x80 and above last.
 TEST(VyEnvSorted, PlainByteOrderOfTheNames) {
-    std::vector<std::string> names = {
+    std::vector<std::string> few = {
         "Vy_a", "Vy_", "Vy_ab", "Vy_abcdefgh", "Vy_abcdefg", "Vy_abcdefghi", "Vy_abcdefgh\xe9",
         "Vy_abcdefgh\x7f", "Vy_abcdefghijklmnop", "Vy_abcdefghijklmnoq", "Vy_abcdefghijklmno",
         "Vy_\xff", "Vy_\x80z", "Vy_B", "Vy_b", "A", "", "Vy_abcde\xe9gh", "Vy_abcde\x01gh",
     };
+    std::vector<std::string> many = few;
     for (int i = 0; i < 3000; ++i)
-        names.push_back("Vy_" + std::string(i % 40, 'x') + std::to_string((i * 7919) % 3000));
-    Table table;
-    for (std::string const &name : names)
-        table.store(String(name.c_str()), "v", VyVar::RW, 1);
-    std::vector<std::string> expected;
-    VyEnvIter it(table);
-    for (VyVar *var = it.first(); var != nullptr; var = it.next())
-        expected.push_back(var->name.chars());
-    std::sort(expected.begin(), expected.end(),
-              [](std::string const &a, std::string const &b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
-    VyEnvSorted sorted(table);
-    ASSERT_EQ(expected.size(), sorted.count());
-    for (uint32_t i = 0; i < sorted.count(); ++i)
-        ASSERT_EQ(expected[i], sorted.at(i)->name.chars()) << i;
+        many.push_back("Vy_" + std::string(i % 40, 'x') + std::to_string((i * 7919) % 3000));
+    struct {
+        std::vector<std::string> const *names;
+        uint64_t reserve;  // slots for twice as many
+    } const cases[] = {{&few, 0}, {&many, 0}, {&many, uint64_t(1) << 17}};
+    for (auto const &c : cases) {
+        Table table;
+        table.reserve(c.reserve);
+        for (std::string const &name : *c.names)
+            table.store(String(name.c_str()), "v", VyVar::RW, 1);
+        SCOPED_TRACE(testing::Message() << table.slots() << " slots");
+        std::vector<std::string> expected;
+        VyEnvIter it(table);
+        for (VyVar *var = it.first(); var != nullptr; var = it.next())
+            expected.push_back(var->name.chars());
+        std::sort(expected.begin(), expected.end(),
+                  [](std::string const &a, std::string const &b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+        VyEnvSorted sorted(table);
+        ASSERT_EQ(expected.size(), sorted.count());
+        for (uint32_t i = 0; i < sorted.count(); ++i)
+            ASSERT_EQ(expected[i], sorted.at(i)->name.chars()) << i;
+    }
     EXPECT_EQ(0u, VyEnvSorted(Table()).count());
 }
 
