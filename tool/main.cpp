@@ -13,6 +13,7 @@
 
 #include "base/exchandler.h"
 #include "environ/envargs.h"
+#include "platform/heap.h"
 #include "platform/process.h"
 #include "tool/command.h"
 #include "tool/writer.h"
@@ -52,6 +53,7 @@ int handToCompanion(char **argv, char **envp) {
 }  // namespace
 
 int main(int argc, char **argv, char **envp) {
+    platform::mapLargeBlocksApart();
 #ifdef SIGPIPE
     // A reader that went away is a write error like any other, reported
     // below, not a silent death by signal.

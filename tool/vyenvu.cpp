@@ -11,6 +11,7 @@
 #include "environ/envargs.h"
 #include "ipc/session.h"
 #include "orb/orbinit.h"
+#include "platform/heap.h"
 #include "tool/command.h"
 #include "tool/writer.h"
 
@@ -22,6 +23,7 @@ WinsockSession winsock;
 }  // namespace
 
 int main(int argc, char **argv) {
+    platform::mapLargeBlocksApart();
 #ifdef SIGPIPE
     // A reader that went away is a write error like any other, reported
     // below, not a silent death by signal.
