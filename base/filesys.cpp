@@ -504,26 +504,39 @@ FILE *openForReading(PathName const &path) {
 
 int readTextFile(PathName const &path, String &text) {
     text = "";
-    FILE *file = openForReading(path);
-    if (!file) {
+    // A scratch file of this process is read straight through the
+    // descriptor of its creation, from its start; any other by its name.
+    HeldFile const *held = heldFile(path);
+    FILE *file = nullptr;
+    if (held ? win::_lseek(held->fd, 0, 0) != 0 : (file = win::fopen(path.fullPath(), "r")) == nullptr) {
         reported(FS_MSG_NO_READ_OPEN, path.fullPath());
         return -1;
     }
+    // The bytes read, 0 at the end, -1 on a read error.
+    auto next = [held, file](char *block, size_t size) -> long {
+        if (held) return win::_read(held->fd, block, static_cast<unsigned int>(size));
+        size_t got = std::fread(block, 1, size, file);
+        return got > 0 ? static_cast<long>(got) : std::ferror(file) ? -1 : 0;
+    };
+    auto close = [file]() {
+        if (file) std::fclose(file);
+    };
     // Read as text, as the customization reader reads: a CR before a LF
     // goes, and a CR that ends a block waits for the first byte of the
     // next. Every byte counts towards the bounds, a NUL too (a text holds
     // none, so it is dropped): a device of NULs ends like any other.
     std::string whole;
-    char block[4096];
+    std::vector<char> block(1 << 16);
     bool heldCr = false;
     long total = 0, line = 1, lineLength = 0;
-    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-        for (size_t i = 0; i < got; ++i) {
-            char c = block[i];
+    long got;
+    while ((got = next(block.data(), block.size())) > 0) {
+        for (long i = 0; i < got; ++i) {
+            char c = block[static_cast<size_t>(i)];
             ++total;
             ++lineLength;
             if (total > TEXT_FILE_LIMIT || lineLength > TEXT_LINE_LIMIT) {
-                std::fclose(file);
+                close();
                 ExceptionHandler *handler = ExceptionHandler::instance();
                 if (total > TEXT_FILE_LIMIT)
                     handler->raise(ERROR, GEN_MSG_FILE_TOO_LONG) << path.fullPath() << TEXT_FILE_LIMIT;
@@ -543,11 +556,11 @@ int readTextFile(PathName const &path, String &text) {
     }
     if (heldCr) whole += '\r';
     int result = 0;
-    if (std::ferror(file)) {
+    if (got < 0) {
         reported(FS_MSG_READ_FAILED, path.fullPath());
         result = -1;
     }
-    std::fclose(file);
+    close();
     text = whole.c_str();
     return result;
 }

@@ -108,9 +108,12 @@ int _rmdir(char const *path) {
 int _unlink(char const *path) {
     if (!path) return fail(EINVAL);
     std::string native = platform::nativePath(path);
+    // One status of the entry answers both refusals: a directory, and a
+    // read-only file (a link is never read-only itself).
     struct stat st;
-    if (lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(EACCES);
-    if (readOnly(native)) return fail(EACCES);
+    if (lstat(native.c_str(), &st) == 0 &&
+        (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))))
+        return fail(EACCES);
     if (unlink(native.c_str()) != 0) return failFromErrno();
     return 0;
 }
