@@ -1,5 +1,6 @@
 #include "platform/winsock.h"
 
+#include "platform/hostlookup.h"
 #include "platform/winerr.h"
 
 #include <arpa/inet.h>
@@ -176,33 +177,6 @@ hostent *fillHost(std::string const &name, std::vector<uint32_t> const &addrs) {
     h.entry.h_length = 4;
     h.entry.h_addr_list = h.list;
     return &h.entry;
-}
-
-// Names found, kept for the life of the process by the text asked: the
-// ORB looks its server's host up again for every connection it makes, and
-// each look-up reads the resolver's files anew (or asks a name server),
-// while the hosts of a suite do not move during one program's run. A name
-// that was not found is not kept: a name server that did not answer is
-// asked again next time. A run meets a handful of names; past the bound a
-// name is looked up afresh each time.
-constexpr size_t KEPT_HOSTS = 16;
-
-struct KeptHost {
-    std::string asked;
-    std::string canon;
-    std::vector<uint32_t> addrs;
-};
-
-std::vector<KeptHost> &keptHosts() {
-    static std::vector<KeptHost> kept;
-    return kept;
-}
-
-KeptHost const *keptHost(char const *name) {
-    for (KeptHost const &k : keptHosts())
-        if (k.asked == name)
-            return &k;
-    return nullptr;
 }
 
 int wsaFromGai(int rc) {
@@ -722,40 +696,13 @@ hostent *gethostbyname(char const *name) {
         local[sizeof local - 1] = '\0';
         name = local;
     }
-    if (KeptHost const *kept = keptHost(name)) {
-        WSASetLastError(0);
-        return fillHost(kept->canon, kept->addrs);
-    }
-    ::addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_CANONNAME;
-    ::addrinfo *res = nullptr;
-    int rc = ::getaddrinfo(name, nullptr, &hints, &res);
+    std::string canon;
+    std::vector<uint32_t> addrs;
+    int rc = platform::lookUpHost(name, canon, addrs);
     if (rc != 0) {
         fail(wsaFromGai(rc));
         return nullptr;
     }
-    std::vector<uint32_t> addrs;
-    std::string canon = res->ai_canonname ? res->ai_canonname : name;
-    for (::addrinfo *p = res; p != nullptr; p = p->ai_next) {
-        if (p->ai_family != AF_INET)
-            continue;
-        uint32_t a = reinterpret_cast<::sockaddr_in *>(p->ai_addr)->sin_addr.s_addr;
-        bool seen = false;
-        for (uint32_t b : addrs)
-            seen = seen || b == a;
-        if (!seen)
-            addrs.push_back(a);
-    }
-    ::freeaddrinfo(res);
-    if (addrs.empty()) {
-        fail(WSANO_DATA);
-        return nullptr;
-    }
-    if (keptHosts().size() < KEPT_HOSTS)
-        keptHosts().push_back(KeptHost{name, canon, addrs});
     WSASetLastError(0);
     return fillHost(canon, addrs);
 }
