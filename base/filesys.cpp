@@ -270,6 +270,11 @@ PathName makeTempFile() {
     return made;
 }
 
+int isFreshScratchFile(PathName const &path) {
+    HeldFile const *held = heldFile(path);
+    return held != nullptr && held->fresh ? 1 : 0;
+}
+
 int writeInPlace(PathName const &target, char const *prefix, int keepMode, int message,
                  std::function<int(FILE *, PathName const &)> const &write) {
     // A fresh scratch file is nobody's to lose: it is written directly,
