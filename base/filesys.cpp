@@ -133,11 +133,9 @@ FILE *streamOver(int fd, char const *mode) {
     return stream;
 }
 
-// A stream over a second descriptor of the held file, from its start.
-FILE *heldStream(HeldFile const &held, char const *mode) {
-    if (win::_lseek(held.fd, 0, 0) != 0) return nullptr;
-    return streamOver(held.fd, mode);
-}
+// A stream over the held file from its start, at an offset of its own:
+// no second descriptor, and the held one stays open when it is closed.
+FILE *heldStream(HeldFile const &held, char const *mode) { return win::_streamAt(held.fd, mode); }
 
 // The new file of a failed writeInPlace goes, and what it reports stays
 // the failure's. It may have taken a read-only target's mode already,
@@ -509,39 +507,26 @@ FILE *openForReading(PathName const &path) {
 
 int readTextFile(PathName const &path, String &text) {
     text = "";
-    // A scratch file of this process is read straight through the
-    // descriptor of its creation, from its start; any other by its name.
-    HeldFile const *held = heldFile(path);
-    FILE *file = nullptr;
-    if (held ? win::_lseek(held->fd, 0, 0) != 0 : (file = win::fopen(path.fullPath(), "r")) == nullptr) {
+    FILE *file = openForReading(path);
+    if (!file) {
         reported(FS_MSG_NO_READ_OPEN, path.fullPath());
         return -1;
     }
-    // The bytes read, 0 at the end, -1 on a read error.
-    auto next = [held, file](char *block, size_t size) -> long {
-        if (held) return win::_read(held->fd, block, static_cast<unsigned int>(size));
-        size_t got = std::fread(block, 1, size, file);
-        return got > 0 ? static_cast<long>(got) : std::ferror(file) ? -1 : 0;
-    };
-    auto close = [file]() {
-        if (file) std::fclose(file);
-    };
     // Read as text, as the customization reader reads: a CR before a LF
     // goes, and a CR that ends a block waits for the first byte of the
     // next. Every byte counts towards the bounds, a NUL too (a text holds
     // none, so it is dropped): a device of NULs ends like any other.
     std::string whole;
-    std::vector<char> block(1 << 16);
+    char block[4096];
     bool heldCr = false;
     long total = 0, line = 1, lineLength = 0;
-    long got;
-    while ((got = next(block.data(), block.size())) > 0) {
-        for (long i = 0; i < got; ++i) {
-            char c = block[static_cast<size_t>(i)];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+        for (size_t i = 0; i < got; ++i) {
+            char c = block[i];
             ++total;
             ++lineLength;
             if (total > TEXT_FILE_LIMIT || lineLength > TEXT_LINE_LIMIT) {
-                close();
+                std::fclose(file);
                 ExceptionHandler *handler = ExceptionHandler::instance();
                 if (total > TEXT_FILE_LIMIT)
                     handler->raise(ERROR, GEN_MSG_FILE_TOO_LONG) << path.fullPath() << TEXT_FILE_LIMIT;
@@ -561,11 +546,11 @@ int readTextFile(PathName const &path, String &text) {
     }
     if (heldCr) whole += '\r';
     int result = 0;
-    if (got < 0) {
+    if (std::ferror(file)) {
         reported(FS_MSG_READ_FAILED, path.fullPath());
         result = -1;
     }
-    close();
+    std::fclose(file);
     text = whole.c_str();
     return result;
 }
