@@ -133,11 +133,9 @@ FILE *streamOver(int fd, char const *mode) {
     return stream;
 }
 
-// A stream over a second descriptor of the held file, from its start.
-FILE *heldStream(HeldFile const &held, char const *mode) {
-    if (win::_lseek(held.fd, 0, 0) != 0) return nullptr;
-    return streamOver(held.fd, mode);
-}
+// A stream over the held file from its start, at an offset of its own:
+// no second descriptor, and the held one stays open when it is closed.
+FILE *heldStream(HeldFile const &held, char const *mode) { return win::_streamAt(held.fd, mode); }
 
 // The new file of a failed writeInPlace goes, and what it reports stays
 // the failure's. It may have taken a read-only target's mode already,
@@ -268,6 +266,11 @@ PathName makeTempFile() {
     win::_holdScratchFile(made.fullPath());
     heldFiles().push_back(HeldFile{made.fullPath(), fd, true});
     return made;
+}
+
+int isFreshScratchFile(PathName const &path) {
+    HeldFile const *held = heldFile(path);
+    return held != nullptr && held->fresh ? 1 : 0;
 }
 
 int writeInPlace(PathName const &target, char const *prefix, int keepMode, int message,

@@ -30,6 +30,11 @@ int touchFile(PathName const &path);
 // (nothing is replaced, so nothing is flushed), and readTextFile reads it
 // through it, so its name is never opened again.
 PathName makeTempFile();
+// 1 when the path is such a scratch file that nothing has been written
+// into yet, else 0: writeInPlace writes it through that descriptor,
+// whatever the name leads to now, so no test of the name says anything
+// about the write.
+int isFreshScratchFile(PathName const &path);
 
 // A file written beside its target and then put in its place, so that a
 // failure half-way leaves the target as it was. The new file is created

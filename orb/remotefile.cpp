@@ -262,8 +262,10 @@ int RemoteFile_proxy::downLoad(PathName const &path, FileTransferMode mode, open
 int RemoteFile_proxy::downLoad(PathName const &path, FileTransferMode mode, openType type, long limit) {
     state_.reset(new AbstractFtpState(path, type));
     // A target that may not be written is refused before anything moves,
-    // as opening it for writing would be.
-    if (win::_access(path.fullPath(), 2) != 0 && errno != ENOENT) {
+    // as opening it for writing would be. A fresh scratch file is written
+    // through the descriptor it was created with, never opened by its name:
+    // its name has nothing to tell.
+    if (!isFreshScratchFile(path) && win::_access(path.fullPath(), 2) != 0 && errno != ENOENT) {
         ExceptionHandler *handler = ExceptionHandler::instance();
         handler->add(Message::systemError());
         handler->raise(ERROR, GEN_MSG_NO_DOWNLOAD_FILE) << path.fullPath();

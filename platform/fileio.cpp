@@ -7,12 +7,78 @@
 #include <climits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win {
 namespace {
 
 int fail(int error) { return failRuntime(error); }
+
+// The descriptor of a stream of _streamAt and the stream's own offset in
+// it.
+struct Window {
+    int fd;
+    off_t offset;
+};
+
+ssize_t readAt(void *cookie, char *buffer, size_t size) {
+    Window *window = static_cast<Window *>(cookie);
+    for (;;) {
+        ssize_t n = pread(window->fd, buffer, size, window->offset);
+        if (n >= 0) {
+            window->offset += n;
+            return n;
+        }
+        if (errno != EINTR)
+            return fail(errno);
+    }
+}
+
+// Every byte, or fewer when the file refused the rest: the stream then
+// takes the write as failed, with errno telling why.
+ssize_t writeAt(void *cookie, char const *buffer, size_t size) {
+    Window *window = static_cast<Window *>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pwrite(window->fd, buffer + done, size - done, window->offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(n < 0 ? errno : EIO);
+            break;
+        }
+        done += static_cast<size_t>(n);
+        window->offset += n;
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int seekAt(void *cookie, off64_t *position, int whence) {
+    Window *window = static_cast<Window *>(cookie);
+    off_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = window->offset;
+    } else if (whence == SEEK_END) {
+        struct stat st;
+        if (fstat(window->fd, &st) != 0)
+            return fail(errno);
+        base = st.st_size;
+    } else if (whence != SEEK_SET) {
+        return fail(EINVAL);
+    }
+    off_t at = base + static_cast<off_t>(*position);
+    if (at < 0)
+        return fail(EINVAL);
+    window->offset = at;
+    *position = at;
+    return 0;
+}
+
+int closeAt(void *cookie) {
+    delete static_cast<Window *>(cookie);
+    return 0;
+}
 
 }  // namespace
 
@@ -100,6 +166,21 @@ FILE *_fdopen(int fd, char const *mode) {
     FILE *file = fdopen(fd, mode);
     if (!file)
         fail(errno);
+    return file;
+}
+
+FILE *_streamAt(int fd, char const *mode) {
+    if (fd < 0 || !mode || (mode[0] != 'r' && mode[0] != 'w')) {
+        fail(fd < 0 ? EBADF : EINVAL);
+        return nullptr;
+    }
+    Window *window = new Window{fd, 0};
+    cookie_io_functions_t calls = {&readAt, &writeAt, &seekAt, &closeAt};
+    FILE *file = fopencookie(window, mode, calls);
+    if (!file) {
+        delete window;
+        fail(errno);
+    }
     return file;
 }
 

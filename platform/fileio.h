@@ -44,5 +44,14 @@ int _dup(int fd);
 // closes it); null with errno. The mode is fopen's, but nothing is
 // created or emptied: the file is the one already open.
 FILE *_fdopen(int fd, char const *mode);
+// A stream over the descriptor from the file's start that reads and writes
+// at an offset of its own, the descriptor's offset left alone, and leaves
+// the descriptor open when it is closed: a file held open under one
+// descriptor is handed out as a stream again and again, without a second
+// descriptor or a seek. The mode is "r" or "w" with an optional "b";
+// nothing is created or emptied. The descriptor must outlive the stream.
+// Null with errno (EBADF for a negative descriptor, EINVAL for another
+// mode).
+FILE *_streamAt(int fd, char const *mode);
 
 }  // namespace win

@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -108,9 +110,12 @@ int _rmdir(char const *path) {
 int _unlink(char const *path) {
     if (!path) return fail(EINVAL);
     std::string native = platform::nativePath(path);
+    // One status of the entry answers both refusals: a directory, and a
+    // read-only file (a link is never read-only itself).
     struct stat st;
-    if (lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(EACCES);
-    if (readOnly(native)) return fail(EACCES);
+    if (lstat(native.c_str(), &st) == 0 &&
+        (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))))
+        return fail(EACCES);
     if (unlink(native.c_str()) != 0) return failFromErrno();
     return 0;
 }
@@ -256,7 +261,27 @@ int _closedir(Directory *dir) {
     return result == 0 ? 0 : fail(error);
 }
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+namespace {
+
+// This process's id once asked, 0 until then; a child made by fork forgets
+// its parent's (the handler below runs in the child).
+std::atomic<pid_t> knownProcessId{0};
+
+void forgetProcessId() { knownProcessId.store(0, std::memory_order_relaxed); }
+
+}  // namespace
+
+// Asked of the system once: every scratch name and every connection's
+// credentials carry the id, and a process keeps its id for its life.
+DWORD GetCurrentProcessId() {
+    static bool const watched = pthread_atfork(nullptr, nullptr, &forgetProcessId) == 0;
+    pid_t id = knownProcessId.load(std::memory_order_relaxed);
+    if (id == 0 || !watched) {
+        id = getpid();
+        knownProcessId.store(id, std::memory_order_relaxed);
+    }
+    return static_cast<DWORD>(id);
+}
 
 int GetFileSecurityA(char const *path, DWORD what, void *descriptor, DWORD size, DWORD *needed) {
     if (!path || !needed || !(what & OWNER_SECURITY_INFORMATION)) {

@@ -84,7 +84,8 @@ Directory *_opendir(char const *path);
 char const *_readdir(Directory *dir);
 int _closedir(Directory *dir);
 
-// The numeric id of this process.
+// The numeric id of this process, asked of the system once (again in a
+// child made by fork).
 DWORD GetCurrentProcessId();
 
 // Owner of a file, as Win32 gives it: a self-relative security descriptor

@@ -1,5 +1,6 @@
 #include "platform/sysinfo.h"
 
+#include "platform/hostlookup.h"
 #include "platform/procenv.h"
 
 #include <cerrno>
@@ -119,26 +120,16 @@ uint32_t hostAddressOf(char const *name, int *found) {
         *found = 0;
     if (name == nullptr || *name == '\0')
         return 0;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *answer = nullptr;
+    std::string canon;
+    std::vector<uint32_t> addresses;
     int savedErrno = errno;
-    int rc = getaddrinfo(name, nullptr, &hints, &answer);
+    int rc = platform::lookUpHost(name, canon, addresses);
     errno = savedErrno;
-    if (rc != 0 || answer == nullptr)
+    if (rc != 0)
         return 0;
-    uint32_t address = 0;
-    for (addrinfo *a = answer; a != nullptr; a = a->ai_next) {
-        if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
-            address = ntohl(reinterpret_cast<sockaddr_in const *>(a->ai_addr)->sin_addr.s_addr);
-            if (found != nullptr)
-                *found = 1;
-            break;
-        }
-    }
-    freeaddrinfo(answer);
-    return address;
+    if (found != nullptr)
+        *found = 1;
+    return ntohl(addresses.front());
 }
 
 void supplyLogonEnvironment() {

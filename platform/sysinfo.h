@@ -34,6 +34,7 @@ int GetUserNameA(char *buffer, DWORD *size);
 
 // Looks a host name up and answers its first IPv4 address, first octet in
 // the most significant byte; 0 when the name is unknown (*found says which).
+// A name found is answered from memory afterwards (platform/hostlookup.h).
 uint32_t hostAddressOf(char const *name, int *found);
 
 // Puts HOMEDRIVE and HOMEPATH into the environment as a logon would when

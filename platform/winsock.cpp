@@ -1,5 +1,6 @@
 #include "platform/winsock.h"
 
+#include "platform/hostlookup.h"
 #include "platform/winerr.h"
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,15 +103,28 @@ int sendFailure(SOCKET s) {
     return fail(bound ? WSAECONNRESET : WSAENOTCONN);
 }
 
-// The host's socket type (SOCK_STREAM, SOCK_DGRAM), or -1 when the handle
-// has none.
-int typeOf(SOCKET s) {
-    int type = 0;
-    socklen_t len = sizeof type;
-    return ::getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) == 0 ? type : -1;
+// One receive, through recvmsg so that what the host knows of the socket
+// comes with the bytes and need not be asked apart at every call: a
+// datagram arrives with its sender's address (fromLen > 0) and is marked
+// cut (MSG_TRUNC in msgFlags) when the buffer was short, while a stream's
+// bytes bring neither. The answer is recvmsg's.
+ssize_t receive(SOCKET s, char *buf, int len, int nflags, ::sockaddr_storage &from, socklen_t &fromLen,
+                int &msgFlags) {
+    ::iovec part;
+    part.iov_base = buf;
+    part.iov_len = static_cast<size_t>(len);
+    ::msghdr message;
+    std::memset(&message, 0, sizeof message);
+    std::memset(&from, 0, sizeof from);
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    ssize_t n = ::recvmsg(s, &message, nflags);
+    fromLen = n < 0 ? 0 : message.msg_namelen;
+    msgFlags = n < 0 ? 0 : message.msg_flags;
+    return n;
 }
-
-bool isDatagram(SOCKET s) { return typeOf(s) == SOCK_DGRAM; }
 
 // Once a connection looks interactive the host holds each acknowledgement
 // back, up to 40 ms, hoping to send it with data. A peer that writes a
@@ -382,14 +397,17 @@ int recv(SOCKET s, char *buf, int len, int flags) {
         return fail(WSAEOPNOTSUPP);
     if (len < 0 || (buf == nullptr && len > 0))
         return fail(WSAEFAULT);
-    int type = typeOf(s);
-    bool datagram = type == SOCK_DGRAM;
-    ssize_t n = ::recv(s, buf, static_cast<size_t>(len), nflags | (datagram ? MSG_TRUNC : 0));
+    ::sockaddr_storage from;
+    socklen_t fromLen;
+    int msgFlags;
+    ssize_t n = receive(s, buf, len, nflags, from, fromLen, msgFlags);
     if (n < 0)
         return failErrno();
-    if (n > len)
+    if (msgFlags & MSG_TRUNC)
         return fail(WSAEMSGSIZE);
-    if (n > 0 && type == SOCK_STREAM)
+    // Bytes that came without a sender's address came over a stream: an
+    // Internet datagram always brings one.
+    if (n > 0 && fromLen == 0)
         rearmQuickAck(s);
     return succeed(static_cast<int>(n));
 }
@@ -422,17 +440,16 @@ int recvfrom(SOCKET s, char *buf, int len, int flags, sockaddr *from, int *froml
         return fail(WSAEFAULT);
     if (from != nullptr && !roomForAddr(from, fromlen))
         return fail(WSAEFAULT);
-    bool datagram = isDatagram(s);
     ::sockaddr_storage native;
-    socklen_t nlen = sizeof native;
-    std::memset(&native, 0, sizeof native);
-    ssize_t n = ::recvfrom(s, buf, static_cast<size_t>(len), nflags | (datagram ? MSG_TRUNC : 0),
-                           reinterpret_cast<::sockaddr *>(&native), &nlen);
+    socklen_t nlen;
+    int msgFlags;
+    ssize_t n = receive(s, buf, len, nflags, native, nlen, msgFlags);
     if (n < 0)
         return failErrno();
-    if (from != nullptr && datagram)
+    // A stream's bytes come with no address; its sender stays unsaid.
+    if (from != nullptr && nlen > 0)
         fromNative(native, from, fromlen);
-    if (n > len)
+    if (msgFlags & MSG_TRUNC)
         return fail(WSAEMSGSIZE);
     return succeed(static_cast<int>(n));
 }
@@ -628,12 +645,11 @@ int ioctlsocket(SOCKET s, int32_t cmd, u_long *argp) {
     if (argp == nullptr)
         return fail(WSAEFAULT);
     if (cmd == WS_FIONBIO) {
-        int fl = ::fcntl(s, F_GETFL);
-        if (fl < 0)
+        // The host's own FIONBIO sets or clears O_NONBLOCK in one call, the
+        // other status flags left as they are: no read of them first.
+        int on = *argp != 0;
+        if (::ioctl(s, FIONBIO, &on) != 0)
             return errno == EBADF ? fail(WSAENOTSOCK) : failErrno();
-        fl = *argp ? (fl | O_NONBLOCK) : (fl & ~O_NONBLOCK);
-        if (::fcntl(s, F_SETFL, fl) != 0)
-            return failErrno();
         return succeed(0);
     }
     if (cmd == WS_FIONREAD) {
@@ -680,32 +696,11 @@ hostent *gethostbyname(char const *name) {
         local[sizeof local - 1] = '\0';
         name = local;
     }
-    ::addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_CANONNAME;
-    ::addrinfo *res = nullptr;
-    int rc = ::getaddrinfo(name, nullptr, &hints, &res);
+    std::string canon;
+    std::vector<uint32_t> addrs;
+    int rc = platform::lookUpHost(name, canon, addrs);
     if (rc != 0) {
         fail(wsaFromGai(rc));
-        return nullptr;
-    }
-    std::vector<uint32_t> addrs;
-    std::string canon = res->ai_canonname ? res->ai_canonname : name;
-    for (::addrinfo *p = res; p != nullptr; p = p->ai_next) {
-        if (p->ai_family != AF_INET)
-            continue;
-        uint32_t a = reinterpret_cast<::sockaddr_in *>(p->ai_addr)->sin_addr.s_addr;
-        bool seen = false;
-        for (uint32_t b : addrs)
-            seen = seen || b == a;
-        if (!seen)
-            addrs.push_back(a);
-    }
-    ::freeaddrinfo(res);
-    if (addrs.empty()) {
-        fail(WSANO_DATA);
         return nullptr;
     }
     WSASetLastError(0);

@@ -242,6 +242,9 @@ int getpeername(SOCKET s, sockaddr *name, int *namelen);
 int ioctlsocket(SOCKET s, int32_t cmd, u_long *argp);
 
 // The answers point at storage of the layer, overwritten by the next call.
+// A name once found is answered from the layer's memory for the rest of
+// the process, a name not found is asked of the resolver again each time
+// (platform/hostlookup.h).
 hostent *gethostbyname(char const *name);
 hostent *gethostbyaddr(char const *addr, int len, int type);
 servent *getservbyname(char const *name, char const *proto);

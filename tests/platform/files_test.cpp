@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fileio.h"
 #include "platform/path.h"
 #include "tests/support/scratchdir.h"
 
@@ -59,6 +63,75 @@ TEST_F(FilesTest, ReadOnlyEntriesAreNotRemoved) {
     EXPECT_EQ(0, win::_rmdir(sys("rd").c_str()));
     EXPECT_EQ(-1, win::_unlink(sys("missing").c_str()));
     EXPECT_EQ(ENOENT, errno);
+}
+
+// One status of the entry decides: a directory and a read-only file stay,
+// a link goes whatever it leads to.
+TEST_F(FilesTest, UnlinkRefusesDirectoriesAndReadOnlyFilesOnly) {
+    write("ro");
+    ASSERT_EQ(0, chmod((dir_ + "/ro").c_str(), 0444));
+    ASSERT_EQ(0, symlink((dir_ + "/ro").c_str(), (dir_ + "/toRo").c_str()));
+    ASSERT_EQ(0, mkdir((dir_ + "/dir").c_str(), 0755));
+    write("rw");
+    struct {
+        char const *name;
+        int answer;
+        int error;
+    } const cases[] = {{"dir", -1, EACCES}, {"ro", -1, EACCES}, {"toRo", 0, 0}, {"rw", 0, 0}};
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(c.answer, win::_unlink(sys(c.name).c_str()));
+        EXPECT_EQ(c.error, c.answer == 0 ? 0 : errno);
+        EXPECT_EQ(c.answer != 0, access((dir_ + "/" + c.name).c_str(), F_OK) == 0);
+    }
+    EXPECT_EQ(0, access((dir_ + "/ro").c_str(), F_OK));  // the link went, not its file
+}
+
+// A stream at an offset of its own starts at the file's start whatever the
+// descriptor's offset, leaves that offset alone, and leaves the descriptor
+// open when closed, so that one file is handed out again and again; a
+// write the descriptor refuses fails the stream's close with the reason.
+TEST_F(FilesTest, StreamAtKeepsTheDescriptorAndItsOffset) {
+    int fd = win::_createExclusive(sys("held").c_str());
+    ASSERT_LE(0, fd);
+    ASSERT_EQ(3, ::write(fd, "xyz", 3));
+    FILE *out = win::_streamAt(fd, "wb");
+    ASSERT_NE(nullptr, out);
+    EXPECT_EQ(0L, std::ftell(out));
+    ASSERT_EQ(5u, std::fwrite("hello", 1, 5, out));
+    EXPECT_EQ(5L, std::ftell(out));
+    EXPECT_EQ(0, std::fclose(out));
+    EXPECT_EQ(3, ::lseek(fd, 0, SEEK_CUR));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        FILE *in = win::_streamAt(fd, "rb");
+        ASSERT_NE(nullptr, in);
+        char buf[16] = {};
+        EXPECT_EQ(5u, std::fread(buf, 1, sizeof buf, in));
+        EXPECT_STREQ("hello", buf);
+        EXPECT_EQ(0, std::fseek(in, -2, SEEK_END));
+        EXPECT_EQ('l', std::fgetc(in));
+        EXPECT_EQ(0, std::fclose(in));
+    }
+    EXPECT_EQ(3, ::lseek(fd, 0, SEEK_CUR));
+
+    int readOnly = ::open((dir_ + "/held").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_LE(0, readOnly);
+    FILE *refused = win::_streamAt(readOnly, "wb");
+    ASSERT_NE(nullptr, refused);
+    std::fwrite("x", 1, 1, refused);
+    errno = 0;
+    EXPECT_NE(0, std::fclose(refused));
+    EXPECT_EQ(EBADF, errno);
+    ::close(readOnly);
+
+    errno = 0;
+    EXPECT_EQ(nullptr, win::_streamAt(-1, "rb"));
+    EXPECT_EQ(EBADF, errno);
+    EXPECT_EQ(nullptr, win::_streamAt(fd, "a"));
+    EXPECT_EQ(EINVAL, errno);
+    ::close(fd);
 }
 
 TEST_F(FilesTest, CreateNewRefusesAnyExistingName) {

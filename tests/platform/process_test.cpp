@@ -79,3 +79,18 @@ TEST(Process, ProgramThatCannotRunComesBackWithErrno) {
     EXPECT_EQ(-1, win::_execve(nullptr, argv, envp));
     EXPECT_EQ(EINVAL, errno);
 }
+
+// The id is asked of the system once, yet a child made by fork answers its
+// own, not the parent's it was copied from.
+TEST(Process, ChildOfForkAnswersItsOwnId) {
+    win::DWORD parent = win::GetCurrentProcessId();
+    EXPECT_EQ(static_cast<win::DWORD>(getpid()), parent);
+    EXPECT_EQ(parent, win::GetCurrentProcessId());
+    pid_t pid = fork();
+    ASSERT_NE(-1, pid);
+    if (pid == 0)
+        _exit(win::GetCurrentProcessId() == static_cast<win::DWORD>(getpid()) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}

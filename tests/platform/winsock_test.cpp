@@ -234,6 +234,68 @@ TEST(WinSock, StreamReceiveRearmsQuickAcknowledgement) {
     }
 }
 
+// The layer tells a stream from a datagram by what each receive brings, not
+// by asking the host first. A stream's bytes never go the way of a cut
+// datagram (the host's MSG_TRUNC would discard them) and its sender is not
+// written; a datagram too long for the buffer is still refused, through
+// either call, and only a stream receive re-arms quick acknowledgement.
+TEST(WinSock, ReceiveTellsStreamFromDatagram) {
+    for (bool withFrom : {false, true}) {
+        SCOPED_TRACE(withFrom ? "recvfrom" : "recv");
+        auto receive = [withFrom](win::SOCKET s, char *buf, int len, win::sockaddr_in &from, int &fromLen) {
+            return withFrom ? win::recvfrom(s, buf, len, 0, reinterpret_cast<win::sockaddr *>(&from), &fromLen)
+                            : win::recv(s, buf, len, 0);
+        };
+
+        peer::TcpPeer echo(peer::TcpPeer::echo);
+        win::SOCKET s = connectTo(echo.port());
+        ASSERT_NE(win::INVALID_SOCKET, s);
+        int off = 0;  // acknowledgements held back, as on an interactive connection
+        ASSERT_EQ(0, ::setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &off, sizeof off));
+        ASSERT_EQ(10, win::send(s, "0123456789", 10, 0));
+        win::u_long waiting = 0;
+        for (int i = 0; i < 300 && waiting < 10; ++i) {  // all ten echoed before the first receive
+            win::fd_set read;
+            win::fdZero(&read);
+            win::fdSet(s, &read);
+            win::timeval wait{0, 10000};
+            win::select(0, &read, nullptr, nullptr, &wait);
+            ASSERT_EQ(0, win::ioctlsocket(s, win::WS_FIONREAD, &waiting));
+        }
+        ASSERT_EQ(10u, waiting);
+        char buf[16];
+        win::sockaddr_in from;
+        std::memset(&from, 0x5a, sizeof from);
+        int fromLen = sizeof from;
+        ASSERT_EQ(4, receive(s, buf, 4, from, fromLen));
+        EXPECT_EQ(std::string("0123"), std::string(buf, 4));
+        EXPECT_EQ(int(sizeof from), fromLen);
+        EXPECT_EQ(0x5a5a, static_cast<uint16_t>(from.sin_family));
+        if (!withFrom) {
+            EXPECT_EQ(1, quickAck(s));
+        }
+        ASSERT_EQ(6, receive(s, buf, sizeof buf, from, fromLen));
+        EXPECT_EQ(std::string("456789"), std::string(buf, 6));
+        win::closesocket(s);
+
+        peer::UdpEchoPeer udp(1);
+        win::SOCKET d = win::socket(win::WS_AF_INET, win::WS_SOCK_DGRAM, 0);
+        win::sockaddr_in to = loopbackAddr(udp.port());
+        ASSERT_EQ(0, win::connect(d, raw(to), sizeof to));
+        ASSERT_EQ(10, win::send(d, "0123456789", 10, 0));
+        std::memset(&from, 0, sizeof from);
+        fromLen = sizeof from;
+        EXPECT_EQ(win::SOCKET_ERROR, receive(d, buf, 4, from, fromLen));
+        EXPECT_EQ(win::WSAEMSGSIZE, win::WSAGetLastError());
+        EXPECT_EQ(std::string("0123"), std::string(buf, 4));
+        if (withFrom) {
+            EXPECT_EQ(16, fromLen);
+            EXPECT_EQ(udp.port(), (win::ntohs)(from.sin_port));
+        }
+        win::closesocket(d);
+    }
+}
+
 // A send to a peer that went away must come back as an error, not kill the
 // process with SIGPIPE.
 TEST(WinSock, SendToClosedPeerIsResetNotSignal) {
@@ -401,6 +463,17 @@ TEST(WinSock, HostAndServiceLookups) {
     int code = win::WSAGetLastError();
     EXPECT_TRUE(code == win::WSAHOST_NOT_FOUND || code == win::WSATRY_AGAIN || code == win::WSANO_DATA)
         << code;
+    // A name found before is answered the same from the layer's memory,
+    // whatever failed in between, and the failure's code is cleared.
+    std::string canon = h->h_name;
+    h = win::gethostbyname("localhost");
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(0, win::WSAGetLastError());
+    EXPECT_EQ(canon, h->h_name);
+    ASSERT_NE(nullptr, h->h_addr_list[0]);
+    std::memcpy(&first.s_addr, h->h_addr_list[0], 4);
+    EXPECT_STREQ("127.0.0.1", win::inet_ntoa(first));
+    EXPECT_EQ(nullptr, win::gethostbyname("no-such-host.invalid"));
 
     char name[256];
     ASSERT_EQ(0, win::gethostname(name, sizeof name));
