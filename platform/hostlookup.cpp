@@ -1,6 +1,7 @@
 #include "platform/hostlookup.h"
 
 #include <cstring>
+#include <mutex>
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -22,6 +23,9 @@ struct KeptHost {
     std::vector<uint32_t> addresses;
 };
 
+// Connections are made on any thread.
+std::mutex keptLock;
+
 std::vector<KeptHost> &keptHosts() {
     static std::vector<KeptHost> kept;
     return kept;
@@ -30,12 +34,15 @@ std::vector<KeptHost> &keptHosts() {
 }  // namespace
 
 int lookUpHost(char const *name, std::string &canon, std::vector<uint32_t> &addresses) {
-    for (KeptHost const &k : keptHosts())
-        if (k.asked == name) {
-            canon = k.canon;
-            addresses = k.addresses;
-            return 0;
-        }
+    {
+        std::lock_guard<std::mutex> guard(keptLock);
+        for (KeptHost const &k : keptHosts())
+            if (k.asked == name) {
+                canon = k.canon;
+                addresses = k.addresses;
+                return 0;
+            }
+    }
     ::addrinfo hints;
     std::memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_INET;
@@ -61,6 +68,7 @@ int lookUpHost(char const *name, std::string &canon, std::vector<uint32_t> &addr
         return NOT_IPV4;
     canon = found.canon;
     addresses = found.addresses;
+    std::lock_guard<std::mutex> guard(keptLock);
     if (keptHosts().size() < HOST_NAMES_KEPT)
         keptHosts().push_back(std::move(found));
     return 0;
