@@ -55,8 +55,9 @@ Records readAll(std::string const &text) {
     return readAll(&source);
 }
 
+// The process id keeps runs of other checkouts at the same time apart.
 std::string tempPath(char const *name) {
-    return testing::TempDir() + "custfile_" + name;
+    return testing::TempDir() + "custfile_" + std::to_string(win::GetCurrentProcessId()) + "_" + name;
 }
 
 void writeFile(std::string const &path, std::string const &bytes) {

@@ -2,6 +2,7 @@
 
 #include "base/pathname.h"
 #include "base/string.h"
+#include "platform/files.h"
 #include "tests/base/shipped_messages.h"
 #include "tests/support/handler.h"
 
@@ -17,8 +18,9 @@
 
 namespace {
 
+// The process id keeps runs of other checkouts at the same time apart.
 std::string tempPath(char const *name) {
-    return testing::TempDir() + "custwriter_" + name;
+    return testing::TempDir() + "custwriter_" + std::to_string(win::GetCurrentProcessId()) + "_" + name;
 }
 
 std::string fileBytes(std::string const &path) {
