@@ -6,6 +6,7 @@
 #include "platform/chartype.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -312,6 +313,7 @@ void releaseBlock(void *block) {
 }  // namespace
 
 uint64_t StringBuffer::blockSize(unsigned int n) {
+    static_assert(offsetof(StringBuffer, chars_) == INLINE_OFFSET, "inline characters begin where the pointer lies");
     // Never less than the whole object, so that it lies in its block; from
     // seven characters on, the characters alone decide.
     uint64_t size = INLINE_OFFSET + uint64_t(n) + 1;

@@ -72,7 +72,7 @@ private:
     static void destroy(StringBuffer *buffer);
     bool charsInline() const { return (count_ & INLINE) != 0; }
     char const *inlineChars() const { return reinterpret_cast<char const *>(this) + INLINE_OFFSET; }
-    char *text() { return charsInline() ? reinterpret_cast<char *>(this) + INLINE_OFFSET : chars_; }
+    char *text() { return const_cast<char *>(chars()); }
     // The bytes a buffer of n characters made by make() takes.
     static uint64_t blockSize(unsigned int n);
     // Storage for newLength + 1 bytes that keeps the present characters.

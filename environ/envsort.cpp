@@ -31,7 +31,7 @@ VyEnvSorted::VyEnvSorted(VyEnvironment const &environment) {
     for (uint32_t slot = 0; slot < slots; ++slot)
         if (!environment.isEmptySlot(static_cast<int>(slot)))
             entries_.push_back(slot);
-    auto name = [&environment](uint64_t entry, uint64_t mask) -> VyVar const * {
+    auto record = [&environment](uint64_t entry, uint64_t mask) -> VyVar const * {
         return static_cast<VyVar const *>(environment.at(static_cast<int>(entry & mask)));
     };
     // Runs still to sort, each with the depth where its names may first
@@ -55,10 +55,10 @@ VyEnvSorted::VyEnvSorted(VyEnvironment const &environment) {
         uint64_t firstKey = 0;
         for (uint64_t *e = first; e < last; ++e) {
             if (last - e > 2 * AHEAD)
-                VY_PREFETCH(name(e[2 * AHEAD], slotMask));
+                VY_PREFETCH(record(e[2 * AHEAD], slotMask));
             if (last - e > AHEAD)
-                VY_PREFETCH(name(e[AHEAD], slotMask)->name.buffer());
-            uint64_t key = keyAt(name(*e, slotMask)->name.chars(), run.depth, keyBytes);
+                VY_PREFETCH(record(e[AHEAD], slotMask)->name.buffer());
+            uint64_t key = keyAt(record(*e, slotMask)->name.chars(), run.depth, keyBytes);
             *e = key << slotBits | (*e & slotMask);
             if (e == first)
                 firstKey = key;
@@ -87,5 +87,5 @@ VyEnvSorted::VyEnvSorted(VyEnvironment const &environment) {
     }
     // The loads are independent of one another, so they overlap.
     for (uint64_t &e : entries_)
-        e = reinterpret_cast<uintptr_t>(name(e, slotMask));
+        e = reinterpret_cast<uintptr_t>(record(e, slotMask));
 }
