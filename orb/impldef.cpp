@@ -36,6 +36,14 @@ Result askImplementation(implemId_t id, Result failure, Ask ask) {
     return imp != nullptr ? ask(*imp) : failure;
 }
 
+// 0 once the implementation of the id has taken the value, or -1.
+int setNumber(implemId_t id, void (Implementation::*set)(int), int value) {
+    return askImplementation(id, -1, [set, value](Implementation &i) {
+        (i.*set)(value);
+        return 0;
+    });
+}
+
 }  // namespace
 
 String const ImplementationDef::defaultProtocol("default");
@@ -76,32 +84,16 @@ int ImplementationDef::setProtocol(String const &protocol) {
     return askImplementation(id_, -1, [&protocol](Implementation &i) { return i.setProtocol(protocol); });
 }
 
-int ImplementationDef::setLinger(int linger) {
-    return askImplementation(id_, -1, [linger](Implementation &i) {
-        i.setLinger(linger);
-        return 0;
-    });
-}
+int ImplementationDef::setLinger(int linger) { return setNumber(id_, &Implementation::setLinger, linger); }
 
-int ImplementationDef::setReport(int report) {
-    return askImplementation(id_, -1, [report](Implementation &i) {
-        i.setReport(report);
-        return 0;
-    });
-}
+int ImplementationDef::setReport(int report) { return setNumber(id_, &Implementation::setReport, report); }
 
 int ImplementationDef::setMaxInstances(int maxInstances) {
-    return askImplementation(id_, -1, [maxInstances](Implementation &i) {
-        i.setMaxInstances(maxInstances);
-        return 0;
-    });
+    return setNumber(id_, &Implementation::setMaxInstances, maxInstances);
 }
 
 int ImplementationDef::setMaxClients(int maxClients) {
-    return askImplementation(id_, -1, [maxClients](Implementation &i) {
-        i.setMaxClients(maxClients);
-        return 0;
-    });
+    return setNumber(id_, &Implementation::setMaxClients, maxClients);
 }
 
 std::unique_ptr<ImplementationDef> ImplementationDef::find(implemId_t id, String const &protocol) {

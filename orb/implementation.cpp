@@ -13,7 +13,6 @@
 #include "ipc/addr.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

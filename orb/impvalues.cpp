@@ -6,6 +6,19 @@
 
 #include <cstring>
 
+namespace {
+
+// A field read through a local of its wire type, and taken only when the
+// read succeeded: a failed read leaves the field as it was.
+template <class Wire, class Field>
+void readAs(ORB_istream &in, Field &field) {
+    Wire wire = 0;
+    if ((in >> wire).good())
+        field = static_cast<Field>(wire);
+}
+
+}  // namespace
+
 ORB_ostream &operator<<(ORB_ostream &out, ImpDescriptor const &d) {
     if (!out.writable())
         return out;
@@ -19,26 +32,14 @@ ORB_ostream &operator<<(ORB_ostream &out, ImpDescriptor const &d) {
 ORB_istream &operator>>(ORB_istream &in, ImpDescriptor &d) {
     if (!in.readable())
         return in;
-    // Each field through a local of its wire type, taken only when read.
-    unsigned long id = 0;
-    unsigned short policy = 0, flags = 0;
-    long linger = 0, report = 0;
-    int maxInstances = 0, maxClients = 0;
-    if ((in >> id).good())
-        d.id = static_cast<implemId_t>(id);
+    readAs<unsigned long>(in, d.id);
     in >> d.name >> d.host >> d.protocol;
-    if ((in >> policy).good())
-        d.policy = policy;
-    if ((in >> linger).good())
-        d.linger = static_cast<int32_t>(linger);
-    if ((in >> report).good())
-        d.report = static_cast<int32_t>(report);
-    if ((in >> maxInstances).good())
-        d.maxInstances = maxInstances;
-    if ((in >> maxClients).good())
-        d.maxClients = maxClients;
-    if ((in >> flags).good())
-        d.flags = flags;
+    readAs<unsigned short>(in, d.policy);
+    readAs<long>(in, d.linger);
+    readAs<long>(in, d.report);
+    readAs<int>(in, d.maxInstances);
+    readAs<int>(in, d.maxClients);
+    readAs<unsigned short>(in, d.flags);
     return in;
 }
 
@@ -77,19 +78,11 @@ ORB_ostream &operator<<(ORB_ostream &out, ServerStatistics const &s) {
 ORB_istream &operator>>(ORB_istream &in, ServerStatistics &s) {
     if (!in.readable())
         return in;
-    unsigned long id = 0;
-    long start = 0, tcpCount = 0, udpCount = 0;
-    int factor = 0;
-    if ((in >> id).good())
-        s.implemId = static_cast<implemId_t>(id);
+    readAs<unsigned long>(in, s.implemId);
     in >> s.protocol >> s.server;
-    if ((in >> start).good())
-        s.startTime = static_cast<int32_t>(start);
-    if ((in >> factor).good())
-        s.tcpFactor = factor;
-    if ((in >> tcpCount).good())
-        s.tcpCount = static_cast<int32_t>(tcpCount);
-    if ((in >> udpCount).good())
-        s.udpCount = static_cast<int32_t>(udpCount);
+    readAs<long>(in, s.startTime);
+    readAs<int>(in, s.tcpFactor);
+    readAs<long>(in, s.tcpCount);
+    readAs<long>(in, s.udpCount);
     return in;
 }
