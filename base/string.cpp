@@ -279,6 +279,12 @@ void *smallBlock(size_t size) {
         return checkedMalloc(checkedSize(size));
     {
         std::lock_guard<std::mutex> guard(p.lock);
+        // Another thread may have brought a chunk of the class meanwhile:
+        // its blocks go first, so that the rest of it is not abandoned.
+        if (void *block = takeBlock(c)) {
+            std::free(chunk);
+            return block;
+        }
         if (p.chunkCount < MAX_CHUNKS) {
             addChunk(reinterpret_cast<uintptr_t>(chunk), c * SMALL_STEP);
             p.next[c] = static_cast<char *>(chunk);
