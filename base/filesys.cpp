@@ -114,14 +114,20 @@ HeldFile *heldFile(PathName const &path) {
     return nullptr;
 }
 
-void forgetHeld(char const *path) {
+// The name no longer leads to the scratch file, if it was one: it is not
+// removed on a signal any more, and the descriptor held for it is closed.
+// errno stays as it was.
+void forgetScratch(char const *path) {
+    int saved = errno;
+    win::_releaseScratchFile(path);
     std::vector<HeldFile> &files = heldFiles();
-    for (size_t i = 0; i < files.size(); ++i)
-        if (files[i].path == path) {
-            win::_close(files[i].fd);
-            files.erase(files.begin() + static_cast<long>(i));
-            return;
+    for (auto held = files.begin(); held != files.end(); ++held)
+        if (held->path == path) {
+            win::_close(held->fd);
+            files.erase(held);
+            break;
         }
+    errno = saved;
 }
 
 // A stream over a second descriptor of the file, where the first stands;
@@ -428,10 +434,8 @@ int moveFile(PathName const &from, PathName const &to) {
         reported(FS_MSG_NO_MOVE, from.fullPath(), to.fullPath());
         return -1;
     }
-    // Its name no longer leads to the file, nor is it one to remove on a
-    // signal: another file may take it.
-    win::_releaseScratchFile(from.fullPath());
-    forgetHeld(from.fullPath());
+    // Its name no longer leads to the file: another file may take it.
+    forgetScratch(from.fullPath());
     return 0;
 }
 
@@ -447,12 +451,7 @@ int removeFile(PathName const &path, int ignoreMissing, int ignoreErrors, int fo
     char const *text = path.fullPath();
     if (force && !prepareForce(path, text, ignoreErrors)) return -1;
     int removed = win::_unlink(text);
-    if (removed == 0 || missing(errno)) {
-        int saved = errno;
-        win::_releaseScratchFile(text);
-        forgetHeld(text);
-        errno = saved;
-    }
+    if (removed == 0 || missing(errno)) forgetScratch(text);
     return finishRemoval(removed, ignoreMissing, ignoreErrors, FS_MSG_NO_REMOVE, text);
 }
 

@@ -278,15 +278,25 @@ void *smallBlock(size_t size) {
     void *chunk = nullptr;
     if (posix_memalign(&chunk, CHUNK_BYTES, CHUNK_BYTES) != 0)
         return checkedMalloc(checkedSize(size));
-    std::lock_guard<std::mutex> guard(p.lock);
-    if (p.chunkCount == MAX_CHUNKS) {
-        std::free(chunk);
-        return checkedMalloc(checkedSize(size));
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        // Another thread may have brought a chunk of the class meanwhile:
+        // its blocks go first, so that the rest of it is not abandoned.
+        if (void *block = takeBlock(c)) {
+            std::free(chunk);
+            return block;
+        }
+        if (p.chunkCount < MAX_CHUNKS) {
+            addChunk(reinterpret_cast<uintptr_t>(chunk), c * SMALL_STEP);
+            p.next[c] = static_cast<char *>(chunk);
+            p.end[c] = p.next[c] + CHUNK_BYTES;
+            return takeBlock(c);
+        }
     }
-    addChunk(reinterpret_cast<uintptr_t>(chunk), c * SMALL_STEP);
-    p.next[c] = static_cast<char *>(chunk);
-    p.end[c] = p.next[c] + CHUNK_BYTES;
-    return takeBlock(c);
+    // No room for another chunk: the allocator, outside the lock for the
+    // same reason.
+    std::free(chunk);
+    return checkedMalloc(checkedSize(size));
 }
 
 void *bufferBlock(uint64_t size) {

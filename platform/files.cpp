@@ -29,10 +29,13 @@ void fillInfo(struct stat const &st, FileInfo *info) {
 }
 
 // The read-only attribute of the original platform is the owner-write bit
-// here; without it the entry may not be removed.
+// here; without it the entry may not be removed. A link is never
+// read-only itself.
+bool readOnly(struct stat const &st) { return !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
 bool readOnly(std::string const &native) {
     struct stat st;
-    return lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR);
+    return lstat(native.c_str(), &st) == 0 && readOnly(st);
 }
 
 // Self-relative security descriptor with an owner, as Win32 lays it out:
@@ -111,11 +114,9 @@ int _unlink(char const *path) {
     if (!path) return fail(EINVAL);
     std::string native = platform::nativePath(path);
     // One status of the entry answers both refusals: a directory, and a
-    // read-only file (a link is never read-only itself).
+    // read-only file.
     struct stat st;
-    if (lstat(native.c_str(), &st) == 0 &&
-        (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))))
-        return fail(EACCES);
+    if (lstat(native.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || readOnly(st))) return fail(EACCES);
     if (unlink(native.c_str()) != 0) return failFromErrno();
     return 0;
 }
@@ -154,7 +155,7 @@ int _replace(char const *from, char const *to) {
     if (!S_ISREG(st.st_mode)) return fail(EINVAL);
     if (lstat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-        if (readOnly(target)) return fail(EACCES);
+        if (readOnly(st)) return fail(EACCES);
     }
     if (::rename(source.c_str(), target.c_str()) != 0) return failFromErrno();
     return 0;

@@ -8,12 +8,10 @@
 #include "environ/vyenv.h"
 #include "environ/vyvar.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
