@@ -52,6 +52,11 @@ std::string enumeratorList(TypeDecl const &t);
 std::string declarationLine(TypeDecl const &t, std::string const &name);
 // The same under the declaration's own name, as the handles header has it.
 std::string handlesLine(TypeDecl const &t);
+// Whether the handles header declares the file's type: a typedef or an
+// enumeration outside any class. A handle is a class's, a nested type is
+// in its class's handle, and a value type without a wire type is a
+// header's.
+bool inHandlesHeader(TypeDecl const &t);
 
 // The headers that declare a pattern's value types (with their stream
 // forms); each pattern holds a table of its own.

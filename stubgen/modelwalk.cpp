@@ -360,9 +360,8 @@ void walkModelRun(RunIndex const &index, std::string const &prefix, Files &files
         if (!d.primary || !RunIndex::isModel(d))
             continue;
         for (TypeDecl const &t : d.types) {
-            if (t.kind == TypeDecl::HANDLE || t.name.find("::") != std::string::npos ||
-                (t.kind == TypeDecl::VALUE && t.wire.empty()))
-                continue;  // a handle, a nested type, or a value type of a header
+            if (!inHandlesHeader(t))
+                continue;
             if (t.kind == TypeDecl::VALUE) {
                 TypeRef wire;
                 std::string why;
