@@ -25,7 +25,6 @@ using versionsteps::keptContents;
 
 namespace {
 
-Version::Status statusOf(Version_proxy &version) { return version.status(); }
 Message &error(int number) { return handler()->raise(ERROR, number); }
 
 // The text after the last separator; the whole text without one.
@@ -40,7 +39,7 @@ class ExternalFileVersionClient : public client::Installed<ExternalFileVersion_p
 public:
 
     int freeze(ExternalFileVersion_proxy &self, String const &comments) override {
-        if (statusOf(self) != Version::WORKING) {
+        if (self.status() != Version::WORKING) {
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             error(CLM_MSG_CANNOT_FREEZE) << self.objectName();
             return -1;
@@ -64,7 +63,7 @@ public:
     }
 
     int unfreeze(ExternalFileVersion_proxy &self, ConfigVersion const &context) override {
-        if (statusOf(self) != Version::FROZEN) {
+        if (self.status() != Version::FROZEN) {
             error(CLM_MSG_NOT_FROZEN) << self.objectName();
             error(CLM_MSG_CANNOT_UNFREEZE) << self.objectName();
             return -1;
@@ -100,7 +99,7 @@ public:
             error(CLM_MSG_NOT_EXTERNAL) << other->objectName() << self.objectName();
             return -1;
         }
-        if (statusOf(self) != Version::WORKING) {
+        if (self.status() != Version::WORKING) {
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             return -1;
         }
@@ -131,11 +130,11 @@ public:
         if (!kept.isNil() && self.setProperty(fileSystemPathProperty(), keptText) == -1)
             return copyFailed(self, sourceText);
         int activated = 0;
-        if (statusOf(*source._proxy()) == Version::INACTIVE) {
+        if (source._proxy()->status() == Version::INACTIVE) {
             if (source->activate() == -1) return copyFailed(self, sourceText);
             activated = 1;
         }
-        Version::Status const sourceStatus = statusOf(*source._proxy());
+        Version::Status const sourceStatus = source._proxy()->status();
         if (keptContents(sourceStatus)) {
             if (status.exists() && makeWritable(file) == -1) return copyFailed(self, sourceText);
             if (source->downLoad(file, transferMode(source), "w") == -1) return copyFailed(self, sourceText);
@@ -159,7 +158,7 @@ public:
         if (self.loadState() != ORB_proxy::LOADED) return PathName();
         unsigned const at = markCount();
         if (context.isNil()) {
-            if (statusOf(self) == Version::WORKING) {
+            if (self.status() == Version::WORKING) {
                 context = self.currentContext();
                 if (handler()->arrivedSince(at)) return noPath(self);
                 if (context.isNil()) return PathName();
@@ -231,7 +230,7 @@ public:
         if (ensureFileDirectory(file) == -1) return failed(self, CLM_MSG_CANNOT_REFRESH);
         FileStatus const status(file);
         if (handler()->arrivedSince(at) || !status.valid()) return failed(self, CLM_MSG_CANNOT_REFRESH);
-        Version::Status const state = statusOf(self);
+        Version::Status const state = self.status();
         bool const kept = keptContents(state);
         if (status.exists()) {
             if (!kept) return 0;
@@ -245,7 +244,7 @@ public:
     }
 
     int downloadTo(ExternalFileVersion_proxy &self, PathName const &target) override {
-        if (statusOf(self) != Version::FROZEN) {
+        if (self.status() != Version::FROZEN) {
             error(CLM_MSG_NOT_FROZEN) << self.objectName();
             return -1;
         }
@@ -258,7 +257,7 @@ public:
     }
 
     int uploadWorkingContents(ExternalFileVersion_proxy &self) override {
-        if (statusOf(self) != Version::WORKING) {
+        if (self.status() != Version::WORKING) {
             error(CLM_MSG_NOT_WORKING) << self.objectName();
             return -1;
         }

@@ -25,7 +25,6 @@ using versionsteps::working;
 namespace {
 
 Message &error(int number) { return handler()->raise(ERROR, number); }
-Version::Status statusOf(Version_proxy &version) { return version.status(); }
 
 // The file version's File is external; a load that fails counts as not.
 bool isExternal(FileVersion const &version) {
@@ -66,7 +65,7 @@ public:
     int copy(SystemVersion_proxy &self, SystemVersion const &other, ConfigVersion const &configTo) override {
         if (refuseNilHandle(other.isNil(), "other")) return -1;
         unsigned const mark = handler()->count();
-        Version::Status const status = statusOf(self);
+        Version::Status const status = self.status();
         if (handler()->arrivedSince(mark)) return copyFailed(other, self);
         if (status != Version::WORKING) return self.copyStub(other, configTo);
         ConfigVersion const context = self.currentContext();
@@ -83,7 +82,7 @@ public:
             FileVersion const mine = file.isNil() ? FileVersion() : self.findFileVersion(file);
             if (handler()->arrivedSince(at)) return rollBackCopy(other, self, context, frozen);
             if (mine.isNil()) continue;
-            Version::Status const mineStatus = statusOf(*mine._proxy());
+            Version::Status const mineStatus = mine._proxy()->status();
             if (handler()->arrivedSince(at)) return rollBackCopy(other, self, context, frozen);
             if (mineStatus != Version::WORKING) continue;
             if (freezeCollected(mine, comment, frozen) == -1) return rollBackCopy(other, self, context, frozen);
@@ -98,7 +97,7 @@ public:
 
     int freeze(SystemVersion_proxy &self, String const &comments) override {
         unsigned const mark = handler()->count();
-        Version::Status const status = statusOf(self);
+        Version::Status const status = self.status();
         if (handler()->arrivedSince(mark)) return failed(CLM_MSG_CANNOT_FREEZE, self.objectName());
         if (status != Version::WORKING) return self.freezeStub(comments);
         ConfigVersion const context = self.currentContext();
@@ -128,7 +127,7 @@ public:
         if (handler()->arrivedSince(mark) || localFile(version, context, !context.isNil(), local) == -1)
             return deriveFailed(version);
         if (local.version.isNil()) return self.deriveStub(version, configVersion);
-        Version::Status const sourceStatus = statusOf(*local.version._proxy());
+        Version::Status const sourceStatus = local.version._proxy()->status();
         if (handler()->arrivedSince(mark)) return deriveFailed(version);
         if (local.exists && sourceStatus == Version::WORKING && local.version->uploadWorkingContents() == -1)
             return deriveFailed(version);
@@ -152,7 +151,7 @@ public:
         if (route == 0) return self.copyStub(version, configVersion);
         ExternalFileVersion const source = ExternalFileVersion::_narrow(version._object());
         if (source.isNil()) return self.copyStub(version, configVersion);
-        Version::Status const sourceStatus = statusOf(*source._proxy());
+        Version::Status const sourceStatus = source._proxy()->status();
         if (handler()->arrivedSince(mark)) return copyFailed(version, self), FileVersion();
         // The source's place is known before anything is sent, whatever its
         // status: a copy that lands there (a new version of the same file)
@@ -207,7 +206,7 @@ public:
         FileVersion const held = file.isNil() ? FileVersion() : self.findFileVersion(file);
         if (handler()->arrivedSince(mark)) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
         if (!held.isNil()) {
-            Version::Status const heldStatus = statusOf(*held._proxy());
+            Version::Status const heldStatus = held._proxy()->status();
             if (handler()->arrivedSince(mark)) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
             if (heldStatus == Version::WORKING) {
                 if (held->freeze(copyFreezeComment()) == -1) return failedIn(CLM_MSG_CANNOT_SELECT, version, self);
@@ -302,7 +301,7 @@ private:
             return failedIn(message, version, self);
         if (local.version.isNil()) return removing ? stubRemove(self, version) : self.deselectStub(version);
         if (!removing && local.exists) {
-            Version::Status const sourceStatus = statusOf(*local.version._proxy());
+            Version::Status const sourceStatus = local.version._proxy()->status();
             if (handler()->arrivedSince(mark)) return failedIn(message, version, self);
             if (sourceStatus == Version::WORKING && local.version->uploadWorkingContents() == -1)
                 return failedIn(message, version, self);
@@ -330,7 +329,7 @@ String deriveFreezeComment() { return Message(MESSAGE, CLM_MSG_DERIVE_COMMENT).t
 int currentStatus(Version_proxy &version) {
     unsigned const mark = handler()->count();
     version.setLoadState(ORB_proxy::NOT_LOADED);
-    Version::Status const status = statusOf(version);
+    Version::Status const status = version.status();
     return handler()->arrivedSince(mark) ? -1 : static_cast<int>(status);
 }
 

@@ -585,18 +585,17 @@ private:
             if (!d.primary || !RunIndex::isModel(d))
                 continue;
             for (TypeDecl const &t : d.types) {
-                if (t.kind == TypeDecl::HANDLE || t.name.find("::") != std::string::npos)
-                    continue;
-                if (t.kind == TypeDecl::VALUE && t.wire.empty()) {
-                    if (modelValueHeader(t.name) == nullptr)
+                if (inHandlesHeader(t)) {
+                    auto ins = typedefs.insert({t.name, {handlesLine(t), nameOf(d.file)}});
+                    if (!ins.second && ins.first->second.first != handlesLine(t))
                         error(d.file, t.line,
-                              "type " + t.name + ": no header of the ORB or the model declares it; give it as a "
-                                                 "typedef (type " + t.name + " = TYPE)");
-                    continue;
+                              "type " + t.name + " is declared otherwise in " + ins.first->second.second);
+                } else if (t.kind == TypeDecl::VALUE && t.wire.empty() && t.name.find("::") == std::string::npos &&
+                           modelValueHeader(t.name) == nullptr) {
+                    error(d.file, t.line,
+                          "type " + t.name + ": no header of the ORB or the model declares it; give it as a "
+                                             "typedef (type " + t.name + " = TYPE)");
                 }
-                auto ins = typedefs.insert({t.name, {handlesLine(t), nameOf(d.file)}});
-                if (!ins.second && ins.first->second.first != handlesLine(t))
-                    error(d.file, t.line, "type " + t.name + " is declared otherwise in " + ins.first->second.second);
             }
             for (ClassDesc const &c : d.classes) {
                 if (!RunIndex::isModelClass(c))

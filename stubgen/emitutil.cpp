@@ -94,6 +94,11 @@ std::string declarationLine(TypeDecl const &t, std::string const &name) {
 
 std::string handlesLine(TypeDecl const &t) { return declarationLine(t, t.name); }
 
+bool inHandlesHeader(TypeDecl const &t) {
+    return t.kind != TypeDecl::HANDLE && t.name.find("::") == std::string::npos &&
+           !(t.kind == TypeDecl::VALUE && t.wire.empty());
+}
+
 ValueHeader const *findValueHeader(ValueHeader const *table, int count, std::string const &type) {
     for (int i = 0; i < count; ++i)
         if (type == table[i].type)

@@ -9,8 +9,8 @@
 
 // The pieces of C++ text both patterns' walks write the same way: a
 // type's spelling, a parameter list, a quoted string, the include lines.
-// Each pattern keeps its own templates and its own table of value headers;
-// only the way those are read is shared here.
+// Each pattern keeps its own templates; the tables of value headers are
+// in headers.cpp, and only the way a table is read is here.
 
 namespace stubgen {
 
@@ -52,9 +52,14 @@ std::string enumeratorList(TypeDecl const &t);
 std::string declarationLine(TypeDecl const &t, std::string const &name);
 // The same under the declaration's own name, as the handles header has it.
 std::string handlesLine(TypeDecl const &t);
+// Whether the handles header declares the file's type: a typedef or an
+// enumeration outside any class. A handle is a class's, a nested type is
+// in its class's handle, and a value type without a wire type is a
+// header's.
+bool inHandlesHeader(TypeDecl const &t);
 
-// The headers that declare a pattern's value types (with their stream
-// forms); each pattern holds a table of its own.
+// An entry of a table of the headers that declare value types (with their
+// stream forms), as stubgen/headers.cpp holds them.
 struct ValueHeader {
     char const *type;
     char const *headers;  // one or two include paths, blank-separated

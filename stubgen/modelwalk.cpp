@@ -152,6 +152,11 @@ private:
 
     void walk(ClassDesc const &c) {
         TypeScope const &scope = index_.scopeOf(c);
+        // The headers of the types the declarations use: the types the
+        // checks judged (checkModelPattern), asked the same way.
+        for (Attr const &a : c.attrs)
+            use(c, a.line, a.type, scope);
+        eachSignatureType(c, true, [&](int line, TypeRef const &type) { use(c, line, type, scope); });
         // The descriptor and its table are file-local; "the" keeps them apart from
         // accessors, which are lowerCamel too (an attribute fileClass).
         std::string var = "the" + c.name;
@@ -193,7 +198,6 @@ private:
         std::string clear;
         std::string accessorBodies;
         for (Attr const &a : c.attrs) {
-            use(c, a.line, a.type, scope);
             std::string name = accessorName(a);
             std::string type = valueType(a.type);
             std::string field = name + "_";
@@ -220,10 +224,6 @@ private:
         for (Method const &m : c.methods) {
             if (m.index == 0 || m.hand)
                 continue;
-            if (m.hasResult)
-                use(c, m.line, m.result, scope);
-            for (Param const &p : m.params)
-                use(c, m.line, p.type, scope);
             bool hasResult = m.hasResult && m.result.base != "void";
             std::string local = hasResult ? valueType(m.result) : "void";
             std::string decl = local + " " + m.cppName + "(" + paramList(m.params) + ")";
@@ -262,9 +262,6 @@ private:
         std::string members;
         int byHand = 0;
         for (Member const &m : c.members) {
-            use(c, m.line, m.result, scope);
-            for (Param const &p : m.params)
-                use(c, m.line, p.type, scope);
             std::string result = spell(m.result);
             std::string params = paramList(m.params);
             std::string konst = m.isConst ? " const" : "";
@@ -363,9 +360,8 @@ void walkModelRun(RunIndex const &index, std::string const &prefix, Files &files
         if (!d.primary || !RunIndex::isModel(d))
             continue;
         for (TypeDecl const &t : d.types) {
-            if (t.kind == TypeDecl::HANDLE || t.name.find("::") != std::string::npos ||
-                (t.kind == TypeDecl::VALUE && t.wire.empty()))
-                continue;  // a handle, a nested type, or a value type of a header
+            if (!inHandlesHeader(t))
+                continue;
             if (t.kind == TypeDecl::VALUE) {
                 TypeRef wire;
                 std::string why;
