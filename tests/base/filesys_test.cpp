@@ -472,6 +472,29 @@ std::vector<std::string> namesIn(std::string const &folder) {
     return found;
 }
 
+// Points TMP, where scratch files are made, at a folder while it lives, and
+// puts back what it was.
+class TempFolderAt {
+public:
+    explicit TempFolderAt(std::string const &folder)
+        : had_(win::GetEnvironmentVariableA("TMP", saved_, sizeof saved_)),
+          set_(had_ < sizeof saved_ && win::SetEnvironmentVariableA("TMP", folder.c_str())) {}
+    ~TempFolderAt() {
+        if (set_)
+            win::SetEnvironmentVariableA("TMP", had_ > 0 ? saved_ : nullptr);
+    }
+    TempFolderAt(TempFolderAt const &) = delete;
+    TempFolderAt &operator=(TempFolderAt const &) = delete;
+
+    // The old value was kept whole and TMP now names the folder.
+    bool ok() const { return set_; }
+
+private:
+    char saved_[4096] = "";
+    win::DWORD had_;
+    bool set_;
+};
+
 }  // namespace
 
 // The target changes only when the writer finished; the new file takes
@@ -607,10 +630,8 @@ TEST_F(FileSysTest, ReadTextFileFromAPipe) {
 
 // A temporary file goes when a terminating signal ends the process.
 TEST_F(FileSysTest, TemporaryFilesGoOnATerminatingSignal) {
-    char saved[4096] = "";
-    win::DWORD had = win::GetEnvironmentVariableA("TMP", saved, sizeof saved);
-    ASSERT_LT(had, sizeof saved);
-    ASSERT_TRUE(win::SetEnvironmentVariableA("TMP", scratch_.native().c_str()));
+    TempFolderAt tmp(scratch_.native());
+    ASSERT_TRUE(tmp.ok());
     EXPECT_EXIT(
         {
             PathName made = makeTempFile();
@@ -619,17 +640,14 @@ TEST_F(FileSysTest, TemporaryFilesGoOnATerminatingSignal) {
             _exit(0);
         },
         ::testing::KilledBySignal(SIGTERM), "");
-    win::SetEnvironmentVariableA("TMP", had > 0 ? saved : nullptr);
     EXPECT_EQ(std::vector<std::string>(), namesIn(scratch_.native()));
 }
 
 // A scratch file moved away is no longer its old name's: a file another
 // process then makes under that name stays when a signal ends the process.
 TEST_F(FileSysTest, ScratchFileMovedAwayLeavesItsOldNameAlone) {
-    char saved[4096] = "";
-    win::DWORD had = win::GetEnvironmentVariableA("TMP", saved, sizeof saved);
-    ASSERT_LT(had, sizeof saved);
-    ASSERT_TRUE(win::SetEnvironmentVariableA("TMP", scratch_.native().c_str()));
+    TempFolderAt tmp(scratch_.native());
+    ASSERT_TRUE(tmp.ok());
     EXPECT_EXIT(
         {
             PathName made = makeTempFile();
@@ -639,7 +657,6 @@ TEST_F(FileSysTest, ScratchFileMovedAwayLeavesItsOldNameAlone) {
             _exit(0);
         },
         ::testing::KilledBySignal(SIGTERM), "");
-    win::SetEnvironmentVariableA("TMP", had > 0 ? saved : nullptr);
     std::vector<std::string> names = namesIn(scratch_.native());
     ASSERT_EQ(2u, names.size());
     std::string const other = names[0] == "kept" ? names[1] : names[0];
