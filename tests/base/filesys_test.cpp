@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "base/filestat.h"
@@ -459,18 +457,6 @@ TEST_F(FileSysTest, ListDirectory) {
 }
 
 namespace {
-
-// The names in a folder, sorted.
-std::vector<std::string> namesIn(std::string const &folder) {
-    std::vector<std::string> found;
-    if (DIR *d = ::opendir(folder.c_str())) {
-        while (dirent *e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") found.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
 // Points TMP, where scratch files are made, at a folder while it lives, and
 // puts back what it was.
