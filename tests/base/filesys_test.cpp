@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "base/filestat.h"
@@ -460,17 +458,28 @@ TEST_F(FileSysTest, ListDirectory) {
 
 namespace {
 
-// The names in a folder, sorted.
-std::vector<std::string> namesIn(std::string const &folder) {
-    std::vector<std::string> found;
-    if (DIR *d = ::opendir(folder.c_str())) {
-        while (dirent *e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") found.push_back(e->d_name);
-        ::closedir(d);
+// Points TMP, where scratch files are made, at a folder while it lives, and
+// puts back what it was.
+class TempFolderAt {
+public:
+    explicit TempFolderAt(std::string const &folder)
+        : had_(win::GetEnvironmentVariableA("TMP", saved_, sizeof saved_)),
+          set_(had_ < sizeof saved_ && win::SetEnvironmentVariableA("TMP", folder.c_str())) {}
+    ~TempFolderAt() {
+        if (set_)
+            win::SetEnvironmentVariableA("TMP", had_ > 0 ? saved_ : nullptr);
     }
-    std::sort(found.begin(), found.end());
-    return found;
-}
+    TempFolderAt(TempFolderAt const &) = delete;
+    TempFolderAt &operator=(TempFolderAt const &) = delete;
+
+    // The old value was kept whole and TMP now names the folder.
+    bool ok() const { return set_; }
+
+private:
+    char saved_[4096] = "";
+    win::DWORD had_;
+    bool set_;
+};
 
 }  // namespace
 
@@ -607,10 +616,8 @@ TEST_F(FileSysTest, ReadTextFileFromAPipe) {
 
 // A temporary file goes when a terminating signal ends the process.
 TEST_F(FileSysTest, TemporaryFilesGoOnATerminatingSignal) {
-    char saved[4096] = "";
-    win::DWORD had = win::GetEnvironmentVariableA("TMP", saved, sizeof saved);
-    ASSERT_LT(had, sizeof saved);
-    ASSERT_TRUE(win::SetEnvironmentVariableA("TMP", scratch_.native().c_str()));
+    TempFolderAt tmp(scratch_.native());
+    ASSERT_TRUE(tmp.ok());
     EXPECT_EXIT(
         {
             PathName made = makeTempFile();
@@ -619,17 +626,14 @@ TEST_F(FileSysTest, TemporaryFilesGoOnATerminatingSignal) {
             _exit(0);
         },
         ::testing::KilledBySignal(SIGTERM), "");
-    win::SetEnvironmentVariableA("TMP", had > 0 ? saved : nullptr);
     EXPECT_EQ(std::vector<std::string>(), namesIn(scratch_.native()));
 }
 
 // A scratch file moved away is no longer its old name's: a file another
 // process then makes under that name stays when a signal ends the process.
 TEST_F(FileSysTest, ScratchFileMovedAwayLeavesItsOldNameAlone) {
-    char saved[4096] = "";
-    win::DWORD had = win::GetEnvironmentVariableA("TMP", saved, sizeof saved);
-    ASSERT_LT(had, sizeof saved);
-    ASSERT_TRUE(win::SetEnvironmentVariableA("TMP", scratch_.native().c_str()));
+    TempFolderAt tmp(scratch_.native());
+    ASSERT_TRUE(tmp.ok());
     EXPECT_EXIT(
         {
             PathName made = makeTempFile();
@@ -639,7 +643,6 @@ TEST_F(FileSysTest, ScratchFileMovedAwayLeavesItsOldNameAlone) {
             _exit(0);
         },
         ::testing::KilledBySignal(SIGTERM), "");
-    win::SetEnvironmentVariableA("TMP", had > 0 ? saved : nullptr);
     std::vector<std::string> names = namesIn(scratch_.native());
     ASSERT_EQ(2u, names.size());
     std::string const other = names[0] == "kept" ? names[1] : names[0];

@@ -35,8 +35,8 @@ protected:
         LevelChainTest::SetUp();
         putFile(file, "main", 4);
         putFile(sourceFile, "src", 3);
-        putVersion(version, file, 1);
-        putVersion(source, sourceFile, 2);
+        putVersion(version, file, Version::WORKING);
+        putVersion(source, sourceFile, Version::FROZEN);
 
         answer("System", 10, server.handle(systemVersion));
         answer("Phase", 10, server.handle(phaseVersion));
@@ -71,9 +71,8 @@ protected:
         });
     }
 
-    // status: 1 working, 2 frozen, 3 inactive, 4 archived; changed: the
-    // version's second date.
-    void putVersion(WireObid const &id, WireObid const &ofFile, int32_t status, int32_t changed = 0,
+    // changed: the version's second date.
+    void putVersion(WireObid const &id, WireObid const &ofFile, Version::Status status, int32_t changed = 0,
                     int32_t pending = 0) {
         WireObid const nil;
         server.put(id, objectChain("v", corp) +
@@ -207,7 +206,7 @@ TEST_F(ExternalFiles, AbsoluteValueReplacesTheSystemsDirectory) {
 TEST_F(ExternalFiles, FreezeUploadsStubsThenLocksTheFile) {
     struct {
         char const *name;
-        int status;
+        Version::Status status;
         bool fileThere;
         int stubAnswer;
         int result;
@@ -215,12 +214,12 @@ TEST_F(ExternalFiles, FreezeUploadsStubsThenLocksTheFile) {
         std::vector<int> messages;
         bool readOnlyAfter;
     } cases[] = {
-        {"with file", 1, true, 0, 0,
+        {"with file", Version::WORKING, true, 0, 0,
          {"RepositoryObject.1", "RepositoryObject.3", "ExternalFileVersion.1"}, {}, true},
-        {"without file", 1, false, 0, 0, {"ExternalFileVersion.1"}, {}, false},
-        {"stub fails", 1, true, -1, -1,
+        {"without file", Version::WORKING, false, 0, 0, {"ExternalFileVersion.1"}, {}, false},
+        {"stub fails", Version::WORKING, true, -1, -1,
          {"RepositoryObject.1", "RepositoryObject.3", "ExternalFileVersion.1"}, {}, false},
-        {"frozen", 2, true, 0, -1, {}, {CLM_MSG_NOT_WORKING, CLM_MSG_CANNOT_FREEZE}, false},
+        {"frozen", Version::FROZEN, true, 0, -1, {}, {CLM_MSG_NOT_WORKING, CLM_MSG_CANNOT_FREEZE}, false},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,7 +323,7 @@ TEST_F(ExternalFiles, UnfreezePreparesTheFileBeforeTheStub) {
             ::chmod(place.path(working()).c_str(), 0444);
         }
         downloadCue = c.cue;
-        putVersion(version, file, 2, 0, c.pending);
+        putVersion(version, file, Version::FROZEN, 0, c.pending);
         ExternalFileVersion v = handleOf(version);
         reload(v);
         size_t const before = transfers().size();
@@ -354,18 +353,18 @@ TEST_F(ExternalFiles, RefreshDownloadsOnlyWhatIsMissingOrOld) {
     long const now = static_cast<long>(::time(nullptr));
     struct {
         char const *name;
-        int status;
+        Version::Status status;
         bool fileThere;
         long changed;  // the version's second date
         bool downloads;
         bool readOnlyAfter;
     } cases[] = {
-        {"frozen, file newer", 2, true, now - 3600, false, false},
-        {"frozen, file older", 2, true, now + 3600, true, true},
-        {"frozen, missing", 2, false, 0, true, true},
-        {"archived, file older", 4, true, now + 3600, true, true},
-        {"working, present", 1, true, now + 3600, false, false},
-        {"working, missing", 1, false, 0, true, false},
+        {"frozen, file newer", Version::FROZEN, true, now - 3600, false, false},
+        {"frozen, file older", Version::FROZEN, true, now + 3600, true, true},
+        {"frozen, missing", Version::FROZEN, false, 0, true, true},
+        {"archived, file older", Version::ARCHIVED, true, now + 3600, true, true},
+        {"working, present", Version::WORKING, true, now + 3600, false, false},
+        {"working, missing", Version::WORKING, false, 0, true, false},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,7 +389,7 @@ TEST_F(ExternalFiles, FailedTransferKeepsTheWorkingFile) {
     downloadCue = DataPeer::BREAK_MID_FILE;
     home.write(working(), "precious");
     makeReadOnly(working());
-    putVersion(version, file, 2, static_cast<int32_t>(::time(nullptr) + 3600));
+    putVersion(version, file, Version::FROZEN, static_cast<int32_t>(::time(nullptr) + 3600));
     EXPECT_EQ(-1, handleOf(version)->refreshFile(ConfigVersion(obid(configVersion))));
     EXPECT_EQ(CLM_MSG_CANNOT_REFRESH, numbers().back());
     EXPECT_EQ("precious", home.read(working()));
@@ -398,7 +397,7 @@ TEST_F(ExternalFiles, FailedTransferKeepsTheWorkingFile) {
 
     // The same for a copy whose source is in the repository.
     handler().clear();
-    putVersion(version, file, 1);
+    putVersion(version, file, Version::WORKING);
     ExternalFileVersion v = handleOf(version);
     reload(v);
     EXPECT_EQ(-1, v->copy(FileVersion(obid(source))));
@@ -409,7 +408,7 @@ TEST_F(ExternalFiles, FailedTransferKeepsTheWorkingFile) {
     // And for one from a working source whose file cannot be read through:
     // the copy opens and reads it, then fails.
     handler().clear();
-    putVersion(source, sourceFile, 1);
+    putVersion(source, sourceFile, Version::WORKING);
     reload(handleOf(source));
     ASSERT_EQ(0, ::mkdir(home.path(directory() + "/src.c").c_str(), 0755));
     EXPECT_EQ(-1, v->copy(FileVersion(obid(source))));
@@ -421,17 +420,18 @@ TEST_F(ExternalFiles, FailedTransferKeepsTheWorkingFile) {
 TEST_F(ExternalFiles, CopyBringsTheSourcesContents) {
     struct {
         char const *name;
-        int sourceStatus;
+        Version::Status sourceStatus;
         std::string kept;  // the target's "fileSystemPath", empty: none
         std::vector<std::string> changes;
         std::string after;
     } cases[] = {
-        {"frozen source", 2, "", {"ExternalFileVersion.4"}, "from the repository"},
-        {"archived source", 4, "", {"ExternalFileVersion.4"}, "from the repository"},
-        {"working source", 1, "", {"ExternalFileVersion.4"}, "source's working text"},
+        {"frozen source", Version::FROZEN, "", {"ExternalFileVersion.4"}, "from the repository"},
+        {"archived source", Version::ARCHIVED, "", {"ExternalFileVersion.4"}, "from the repository"},
+        {"working source", Version::WORKING, "", {"ExternalFileVersion.4"}, "source's working text"},
         // Activated around the move; the server's answer leaves its status as it was.
-        {"inactive source", 3, "", {"ExternalFileVersion.4", "Version.5", "Version.6"}, "source's working text"},
-        {"kept place", 2, "main.c", {"ExternalFileVersion.4", "PropertyObject.6"}, "from the repository"},
+        {"inactive source", Version::INACTIVE, "", {"ExternalFileVersion.4", "Version.5", "Version.6"},
+         "source's working text"},
+        {"kept place", Version::FROZEN, "main.c", {"ExternalFileVersion.4", "PropertyObject.6"}, "from the repository"},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,19 +461,19 @@ TEST_F(ExternalFiles, CopyBringsTheSourcesContents) {
 TEST_F(ExternalFiles, CopyRefusalsComeBeforeTheStub) {
     WireObid const plain = fresh("File"), plainVersion = fresh("ExternalFileVersion");
     putFile(plain, "plain", 0);
-    putVersion(plainVersion, plain, 2);
+    putVersion(plainVersion, plain, Version::FROZEN);
     home.write(working(), "old");
     struct {
         char const *name;
         WireObid other;
-        int targetStatus;
+        Version::Status targetStatus;
         bool propertyFails;
         std::vector<int> messages;
     } cases[] = {
-        {"empty", WireObid(), 1, false, {120038}},
-        {"not external", plainVersion, 1, false, {CLM_MSG_NOT_EXTERNAL}},
-        {"target frozen", source, 2, false, {CLM_MSG_NOT_WORKING}},
-        {"kept place unreadable", source, 1, true, {}},
+        {"empty", WireObid(), Version::WORKING, false, {120038}},
+        {"not external", plainVersion, Version::WORKING, false, {CLM_MSG_NOT_EXTERNAL}},
+        {"target frozen", source, Version::FROZEN, false, {CLM_MSG_NOT_WORKING}},
+        {"kept place unreadable", source, Version::WORKING, true, {}},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,13 +511,13 @@ TEST_F(ExternalFiles, DestroyRemovesTheFileAfterTheStub) {
 
 TEST_F(ExternalFiles, DownloadToWantsAFrozenVersion) {
     struct {
-        int status;
+        Version::Status status;
         int result;
         std::vector<int> messages;
     } cases[] = {
-        {2, 0, {}},
-        {4, -1, {CLM_MSG_NOT_FROZEN}},
-        {1, -1, {CLM_MSG_NOT_FROZEN}},
+        {Version::FROZEN, 0, {}},
+        {Version::ARCHIVED, -1, {CLM_MSG_NOT_FROZEN}},
+        {Version::WORKING, -1, {CLM_MSG_NOT_FROZEN}},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.status);

@@ -401,7 +401,7 @@ void writeSized(std::string const &path, unsigned long count, std::string const 
 std::vector<int> limitNumbers(HandlerGuard const &guard) {
     std::vector<int> numbers;
     for (int number : guard.numbers())
-        if (number == 10210 || number == 10211)
+        if (number == GEN_MSG_ENV_LINE_TOO_LONG || number == GEN_MSG_ENV_FILE_TOO_LONG)
             numbers.push_back(number);
     return numbers;
 }
@@ -430,13 +430,13 @@ TEST(VyFileEnvironment, HostileFilesStopAtTheirLimits) {
         {"a line at the limit", env.write("at.env", "Vy_first=1\n" + longest + "\nVy_after=1\n"), 0, "", 0, 0,
          "Vy_long", nullptr},
         {"a line past the limit", env.write("past.env", "Vy_first=1\n" + tooLong + "\nVy_after=1\n"), 0, "", -1,
-         10210, "Vy_first", "Vy_after"},
+         GEN_MSG_ENV_LINE_TOO_LONG, "Vy_first", "Vy_after"},
         {"the last line past the limit, no newline", env.write("last.env", "Vy_first=1\n" + tooLong), 0, "", -1,
-         10210, "Vy_first", "Vy_long"},
+         GEN_MSG_ENV_LINE_TOO_LONG, "Vy_first", "Vy_long"},
         {"a file at the limit", "", file, "Vy_end=1\n", 0, 0, "Vy_end", nullptr},
-        {"a file past the limit", "", file + 1, "Vy_end=1\n", -1, 10211, nullptr, "Vy_end"},
-        {"/dev/zero", "/dev/zero", 0, "", -1, 10210, nullptr, nullptr},
-        {"/dev/urandom", "/dev/urandom", 0, "", -1, 10211, nullptr, nullptr},
+        {"a file past the limit", "", file + 1, "Vy_end=1\n", -1, GEN_MSG_ENV_FILE_TOO_LONG, nullptr, "Vy_end"},
+        {"/dev/zero", "/dev/zero", 0, "", -1, GEN_MSG_ENV_LINE_TOO_LONG, nullptr, nullptr},
+        {"/dev/urandom", "/dev/urandom", 0, "", -1, GEN_MSG_ENV_FILE_TOO_LONG, nullptr, nullptr},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -498,7 +498,7 @@ TEST(VyFileEnvironment, PipesAreReadAndBounded) {
         VyFileEnvironment table{PathName(fifo.c_str())};
         EXPECT_EQ(-1, table.load());
         writer.join();
-        EXPECT_EQ(std::vector<int>{10210}, limitNumbers(guard));
+        EXPECT_EQ(std::vector<int>{GEN_MSG_ENV_LINE_TOO_LONG}, limitNumbers(guard));
     }
     std::signal(SIGPIPE, previous);
 }
@@ -517,8 +517,8 @@ TEST(VyUBEnvironment, SiteFileLinkedToZeroStops) {
     composed.load();
     // The message's text may be looked for through a singleton that reads
     // the same files, and meets the limit too.
-    EXPECT_TRUE(guard.contains(10210));
-    EXPECT_FALSE(guard.contains(10211));
+    EXPECT_TRUE(guard.contains(GEN_MSG_ENV_LINE_TOO_LONG));
+    EXPECT_FALSE(guard.contains(GEN_MSG_ENV_FILE_TOO_LONG));
     EXPECT_NE(nullptr, composed.find("Vy_mine"));
 }
 
@@ -533,7 +533,7 @@ TEST(VyEnvironment, SaveLeavesAFileStoppedAtALimit) {
     Table table;
     table.set("Vy_new", "1", VyVar::RW);
     EXPECT_EQ(-1, table.save());
-    EXPECT_TRUE(guard.contains(10210));
+    EXPECT_TRUE(guard.contains(GEN_MSG_ENV_LINE_TOO_LONG));
     EXPECT_EQ(content, env.read("user.env"));
 }
 

@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -83,20 +82,6 @@ public:
     }
     int closedWith = -1;
 };
-
-// The names in a folder, "." and ".." left out.
-std::vector<std::string> namesIn(std::string const &folder) {
-    std::vector<std::string> found;
-    if (DIR *dir = ::opendir(folder.c_str())) {
-        while (dirent *e = ::readdir(dir)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                found.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    return found;
-}
 
 class RemoteFileTest : public HandlerTest {
 protected:

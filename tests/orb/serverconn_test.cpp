@@ -468,10 +468,7 @@ TEST_F(ServerConnectionTest, FailedCallsLeaveNoDescriptorOpen) {
             peer::OrbPeer peer;
             ASSERT_TRUE(peer.ok());
             peer.script(c.script);
-            LoopbackRouter router(peer, loopServer(9, "widgets", c.protocol), [](ServerConnection &made) {
-                if (udp_ServerConnection *udp = dynamic_cast<udp_ServerConnection *>(&made))
-                    udp->setResendInterval(Clock_Time(0, 40000));
-            });
+            LoopbackRouter router(peer, loopServer(9, "widgets", c.protocol), quickResends);
             ResizeCall call;
             handler().clear();
             call.request.invoke(0);
@@ -548,10 +545,7 @@ namespace {
 class EitherRouter : public LoopbackRouter {
 public:
     EitherRouter(peer::OrbPeer const &peer, char const *protocol)
-        : LoopbackRouter(peer, loopServer(9, "widgets", protocol), [](ServerConnection &made) {
-              if (udp_ServerConnection *udp = dynamic_cast<udp_ServerConnection *>(&made))
-                  udp->setResendInterval(Clock_Time(0, 40000));
-          }) {}
+        : LoopbackRouter(peer, loopServer(9, "widgets", protocol), quickResends) {}
 };
 
 peer::Action endless(peer::Action::Endless kind) {

@@ -34,10 +34,7 @@ OBID const gaugeId(0x00010003u, 0x7f000001u, 0x5f000000u, "GaugeKey", 11, 0);
 class UdpRouter : public LoopbackRouter {
 public:
     explicit UdpRouter(peer::OrbPeer const &peer)
-        : LoopbackRouter(peer, loopServer(11, "gauges", "udp"), [](ServerConnection &made) {
-              if (udp_ServerConnection *udp = dynamic_cast<udp_ServerConnection *>(&made))
-                  udp->setResendInterval(Clock_Time(0, 40000));
-          }) {}
+        : LoopbackRouter(peer, loopServer(11, "gauges", "udp"), quickResends) {}
 };
 
 struct ResizeCall : ResizeCallOn {

@@ -8,6 +8,7 @@
 #include "orb/request.h"
 #include "orb/requestqueue.h"
 #include "orb/serverconn.h"
+#include "orb/udpconn.h"
 #include "tests/support/orbpeer.h"
 
 #include <functional>
@@ -110,6 +111,13 @@ private:
 };
 
 void LoopbackImp::connectionClosed(ServerConnection *connection) { router_.forget(connection); }
+
+// For a router's onMade: a datagram connection's quiet waits made short, so
+// that a resend comes quickly; any other connection stays as made.
+inline void quickResends(ServerConnection &made) {
+    if (udp_ServerConnection *udp = dynamic_cast<udp_ServerConnection *>(&made))
+        udp->setResendInterval(Clock_Time(0, 40000));
+}
 
 // resize(640, "wide") answering an int, on the target of the class.
 struct ResizeCallOn {

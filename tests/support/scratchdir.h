@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "platform/files.h"
@@ -63,3 +66,19 @@ public:
 private:
     std::string native_;
 };
+
+// The names in a folder (a Linux path), sorted, "." and ".." left out;
+// none when it cannot be read.
+inline std::vector<std::string> namesIn(std::string const &folder) {
+    std::vector<std::string> found;
+    if (DIR *d = ::opendir(folder.c_str())) {
+        while (dirent *e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..")
+                found.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}

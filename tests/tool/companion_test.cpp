@@ -15,12 +15,9 @@
 namespace {
 
 using tooltest::quoted;
+using tooltest::captured;
+using tooltest::Result;
 using tooltest::slurp;
-
-struct Result {
-    std::string out, err;
-    int status;
-};
 
 class CompanionTest : public ::testing::Test {
 protected:
@@ -41,10 +38,7 @@ protected:
         std::string command = "env -i HOME=" + quoted(d_ + "/home") + " VY_HOME=" + quoted(d_ + "/inst") +
                               " PATH=/usr/bin:/bin " + extraEnv + " " + quoted(program);
         for (std::string const &a : args) command += " " + quoted(a);
-        std::system((command + " <'" + d_ + "/in' >'" + d_ + "/out' 2>'" + d_ + "/err'; echo $? >'" + d_ +
-                     "/status'")
-                        .c_str());
-        return Result{slurp(d_ + "/out"), slurp(d_ + "/err"), std::atoi(slurp(d_ + "/status").c_str())};
+        return captured(command + " <'" + d_ + "/in'", d_);
     }
 
     // A stand-in companion beside the copy: it writes down its arguments,

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the tests of the vyenv program share: shell quoting for the command
-// lines they build, and reading back what a run wrote.
+// lines they build, and running one and reading back what it wrote.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace tooltest {
@@ -24,6 +25,23 @@ inline std::string slurp(std::string const &path) {
         std::fclose(f);
     }
     return text;
+}
+
+// What a run printed on each stream, and its exit status.
+struct Result {
+    std::string out, err;
+    int status;
+    bool has(std::string const &line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
+};
+
+// Runs a command through /bin/sh with its streams and status in files of
+// the folder, and reads them back; stdoutTo, when given, is the
+// redirection of its standard output instead.
+inline Result captured(std::string const &command, std::string const &folder, std::string const &stdoutTo = "") {
+    std::string out = stdoutTo.empty() ? ">'" + folder + "/out'" : stdoutTo;
+    std::remove((folder + "/out").c_str());
+    std::system((command + " " + out + " 2>'" + folder + "/err'; echo $? >'" + folder + "/status'").c_str());
+    return Result{slurp(folder + "/out"), slurp(folder + "/err"), std::atoi(slurp(folder + "/status").c_str())};
 }
 
 }  // namespace tooltest

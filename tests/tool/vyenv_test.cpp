@@ -18,6 +18,8 @@
 namespace {
 
 using tooltest::quoted;
+using tooltest::captured;
+using tooltest::Result;
 using tooltest::slurp;
 
 char const USAGE[] =
@@ -32,12 +34,6 @@ char const USAGE[] =
 struct LineCase {
     std::vector<std::string> args;
     char const *line;
-};
-
-struct Result {
-    std::string out, err;
-    int status;
-    bool has(std::string const &line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
 };
 
 class VyenvTest : public ::testing::Test {
@@ -82,14 +78,10 @@ protected:
         }
     }
 
-    // Runs a command through /bin/sh with its streams and status in files;
-    // stdoutTo, when given, is the redirection of its standard output instead.
+    // Runs a command through /bin/sh, its streams and status kept in the
+    // test's folder (see captured).
     Result shell(std::string const &command, std::string const &stdoutTo = "") {
-        std::string d = dir_.native();
-        std::string out = stdoutTo.empty() ? ">'" + d + "/out'" : stdoutTo;
-        std::remove((d + "/out").c_str());
-        std::system((command + " " + out + " 2>'" + d + "/err'; echo $? >'" + d + "/status'").c_str());
-        return Result{slurp(d + "/out"), slurp(d + "/err"), std::atoi(slurp(d + "/status").c_str())};
+        return captured(command, dir_.native(), stdoutTo);
     }
 
     ScratchDir dir_;

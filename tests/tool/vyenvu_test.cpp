@@ -25,12 +25,8 @@ using peer::RepositoryServer;
 using Call = RepositoryServer::Call;
 
 using tooltest::quoted;
-using tooltest::slurp;
-
-struct Result {
-    std::string out, err;
-    int status;
-};
+using tooltest::captured;
+using tooltest::Result;
 
 class VyenvUTest : public ::testing::Test {
 protected:
@@ -55,8 +51,7 @@ protected:
         for (std::string const &e : extra) command += " " + quoted(e);
         command += " " + quoted(VYENV_PATH);
         for (std::string const &a : args) command += " " + quoted(a);
-        std::system((command + " >'" + d + "/out' 2>'" + d + "/err'; echo $? >'" + d + "/status'").c_str());
-        return Result{slurp(d + "/out"), slurp(d + "/err"), std::atoi(slurp(d + "/status").c_str())};
+        return captured(command, d);
     }
 
     // What the run left in its temporary folder.
