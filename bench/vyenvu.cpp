@@ -15,6 +15,11 @@
 // With OTHER_VYENV (another build's vyenv, its vyenvu beside it), its -u
 // runs are interleaved with the same rounds and compared the same way, so
 // that two builds are measured under the same load.
+// The floor: the same rounds also run a copy of vyenv whose companion is
+// vy_bench_replay, which makes the very exchanges of the first -u run and
+// nothing else. What -u costs beyond that floor is the client's own work;
+// the floor itself is process start-up, the hand-off and the waits for
+// the server.
 //
 // A benchmark, not a test: it prints figures and judges nothing.
 
@@ -22,6 +27,7 @@
 #include "tests/support/reposerver.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -64,9 +70,42 @@ std::map<std::string, size_t> kinds(std::vector<peer::OrbRequest> const &all, si
 
 char const *other = nullptr;  // the vyenv of another build, or null
 
+// The folder of the floor's vyenv and vyenvu, and the script they replay.
+std::string floorDir, floorVyenv, replayScript;
+
+bool copyProgram(char const *from, std::string const &to) {
+    FILE *in = std::fopen(from, "rb"), *out = std::fopen(to.c_str(), "wb");
+    bool ok = in != nullptr && out != nullptr;
+    char buffer[1 << 16];
+    size_t n;
+    while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
+    if (in != nullptr) std::fclose(in);
+    if (out != nullptr && std::fclose(out) != 0) ok = false;
+    return ok && chmod(to.c_str(), 0755) == 0;
+}
+
+void addStep(FILE *f, char kind, std::vector<unsigned char> const &bytes) {
+    uint32_t length = uint32_t(bytes.size());
+    std::fwrite(&kind, 1, 1, f);
+    std::fwrite(&length, sizeof length, 1, f);
+    if (length > 0) std::fwrite(bytes.data(), 1, length, f);
+}
+
+// The replay of one run's requests, in the order the server took them.
+bool writeScript(std::vector<peer::OrbRequest> const &all, size_t from) {
+    FILE *f = std::fopen(replayScript.c_str(), "wb");
+    if (f == nullptr) return false;
+    for (size_t i = from; i < all.size(); ++i) {
+        peer::OrbRequest const &r = all[i];
+        addStep(f, r.udp ? 'U' : 'T', r.raw);
+        if (r.kind == peer::FILE_REQUEST) addStep(f, 'D', {});
+    }
+    return std::fclose(f) == 0;
+}
+
 // The median time of vyenv -u over that of plain vyenv; that of the other
-// build's vyenv -u in otherRatio.
-double series(char const *what, bool byNames, bool apart, int rounds, double &otherRatio) {
+// build's vyenv -u in otherRatio, that of the floor in floorRatio.
+double series(char const *what, bool byNames, bool apart, int rounds, double &otherRatio, double &floorRatio) {
     RepositoryServer repo;
     if (!repo.ok()) {
         std::fprintf(stderr, "cannot start the repository test server\n");
@@ -86,7 +125,7 @@ double series(char const *what, bool byNames, bool apart, int rounds, double &ot
     else
         setenv("Vy_levelpath_ids", repo.idPath(5).c_str(), 1);
 
-    std::vector<double> withU, without, otherU;
+    std::vector<double> withU, without, otherU, floorU;
     size_t before = repo.server().orb().requests().size();
     if (timeRun({VY_BENCH_VYENV, "-u"}) < 0) {
         std::fprintf(stderr, "%s: vyenv -u failed\n", what);
@@ -96,6 +135,10 @@ double series(char const *what, bool byNames, bool apart, int rounds, double &ot
     std::printf("%s: requests of one run, %zu in all:", what, all.size() - before);
     for (auto const &k : kinds(all, before)) std::printf(" %s %zu,", k.first.c_str(), k.second);
     std::printf("\n");
+    if (!writeScript(all, before)) {
+        std::fprintf(stderr, "%s: cannot write the replay\n", what);
+        std::exit(1);
+    }
 
     for (int round = 0; round < rounds; ++round) {
         bool uFirst = round % 2 == 0;
@@ -107,6 +150,14 @@ double series(char const *what, bool byNames, bool apart, int rounds, double &ot
                 std::exit(1);
             }
             (u ? withU : without).push_back(t);
+            if (k == 1) {
+                double f = timeRun({floorVyenv, "-u"});
+                if (f < 0) {
+                    std::fprintf(stderr, "%s: a run of the floor failed\n", what);
+                    std::exit(1);
+                }
+                floorU.push_back(f);
+            }
             if (other != nullptr && k == 0) {
                 double o = timeRun({other, "-u"});
                 if (o < 0) {
@@ -120,6 +171,10 @@ double series(char const *what, bool byNames, bool apart, int rounds, double &ot
     double mu = median(withU), mp = median(without);
     std::printf("%s: vyenv -u %.2f ms, vyenv %.2f ms (median of %d): %.1f times as long\n", what, mu * 1e3,
                 mp * 1e3, rounds, mu / mp);
+    double mf = median(floorU);
+    floorRatio = mf / mp;
+    std::printf("%s: floor (vyenv -u, a companion that only replays) %.2f ms: %.2f times as long\n", what,
+                mf * 1e3, floorRatio);
     otherRatio = 0;
     if (other != nullptr) {
         double mo = median(otherU);
@@ -146,23 +201,38 @@ int main(int argc, char **argv) {
     setup.use();
     setenv("TEMP", setup.dir.c_str(), 1);
     setenv("Vy_orb_timeout", "5000", 1);
+    floorDir = setup.dir + "/floor";
+    floorVyenv = floorDir + "/vyenv";
+    replayScript = setup.dir + "/replay";
+    setenv("VY_BENCH_REPLAY", replayScript.c_str(), 1);
+    if (mkdir(floorDir.c_str(), 0755) != 0 || !copyProgram(VY_BENCH_VYENV, floorVyenv) ||
+        !copyProgram(VY_BENCH_REPLAY_PROGRAM, floorDir + "/vyenvu")) {
+        std::fprintf(stderr, "cannot set up the floor's programs\n");
+        return 1;
+    }
     struct {
         char const *what;
         bool byNames;
         bool apart;
         double ratio;
         double otherRatio;
-    } runs[] = {{"one write, by identities", false, false, 0, 0},
-                {"one write, by names", true, false, 0, 0},
-                {"reply and list apart, by identities", false, true, 0, 0},
-                {"reply and list apart, by names", true, true, 0, 0}};
-    for (auto &r : runs) r.ratio = series(r.what, r.byNames, r.apart, rounds, r.otherRatio);
-    std::printf("\nvyenv -u over five levels / plain vyenv%s:\n", other != nullptr ? " (this build, other)" : "");
+        double floorRatio;
+    } runs[] = {{"one write, by identities", false, false, 0, 0, 0},
+                {"one write, by names", true, false, 0, 0, 0},
+                {"reply and list apart, by identities", false, true, 0, 0, 0},
+                {"reply and list apart, by names", true, true, 0, 0, 0}};
+    for (auto &r : runs) r.ratio = series(r.what, r.byNames, r.apart, rounds, r.otherRatio, r.floorRatio);
+    std::printf("\nvyenv -u over five levels / plain vyenv (this build, floor%s):\n",
+                other != nullptr ? ", other" : "");
     for (auto const &r : runs) {
         if (other != nullptr)
-            std::printf("  %-38s %6.2f %6.2f\n", r.what, r.ratio, r.otherRatio);
+            std::printf("  %-38s %6.2f %6.2f %6.2f\n", r.what, r.ratio, r.floorRatio, r.otherRatio);
         else
-            std::printf("  %-38s %6.2f\n", r.what, r.ratio);
+            std::printf("  %-38s %6.2f %6.2f\n", r.what, r.ratio, r.floorRatio);
     }
+    std::remove((floorDir + "/vyenvu").c_str());
+    std::remove(floorVyenv.c_str());
+    rmdir(floorDir.c_str());
+    std::remove(replayScript.c_str());
     return 0;
 }
