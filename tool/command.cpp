@@ -1,14 +1,28 @@
 #include "tool/command.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "base/message.h"
+#include "environ/envargs.h"
 #include "environ/ubenv.h"
 #include "tool/getopt.h"
 #include "tool/writer.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
 void ToolMessenger::message(Message const &msg) { std::fprintf(stderr, "%s\n", msg.text().chars()); }
+
+ToolRun::ToolRun() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    ExceptionHandler::setInstance(&handler_);
+}
+
+int ToolRun::scan(int &argc, char **argv, ToolOptions &options) {
+    applyEnvironmentArguments(argc, argv);
+    return scanToolOptions(argc, argv, options);
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 // step the plain road runs, so that both end the same way wherever they
 // share a road.
 
+#include "base/exchandler.h"
 #include "base/messenger.h"
 #include "tool/printers.h"
 
@@ -23,6 +24,27 @@ public:
 struct ToolOptions {
     Printer printer = printSh;
     int useOrb = 0;
+};
+
+// What each program sets up before it reads its command line, for the
+// length of its run: a reader that went away is a write error like any
+// other, reported by the writer, not a silent death by signal; messages go
+// through the tool's messenger; the run's own handler is the current one.
+class ToolRun {
+public:
+    ToolRun();
+    ToolRun(ToolRun const &) = delete;
+    ToolRun &operator=(ToolRun const &) = delete;
+
+    ExceptionHandler &handler() { return handler_; }
+
+    // Takes the environment switches out of the command line, then scans
+    // its options: as scanToolOptions.
+    int scan(int &argc, char **argv, ToolOptions &options);
+
+private:
+    ToolMessenger messenger_;
+    ExceptionHandler handler_;
 };
 
 // 0 with the options, or 1 after the usage text on the error stream (an

@@ -5,14 +5,11 @@
 // the companion vyenvu in the same folder, which holds all of that.
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "base/exchandler.h"
-#include "environ/envargs.h"
 #include "platform/heap.h"
 #include "platform/process.h"
 #include "tool/command.h"
@@ -54,11 +51,7 @@ int handToCompanion(char **argv, char **envp) {
 
 int main(int argc, char **argv, char **envp) {
     platform::mapLargeBlocksApart();
-#ifdef SIGPIPE
-    // A reader that went away is a write error like any other, reported
-    // below, not a silent death by signal.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    ToolRun run;
     // The command line and the environment as they came, for the
     // companion: the switches below take words out of argv, and composing
     // the environment sets and clears process variables.
@@ -67,14 +60,8 @@ int main(int argc, char **argv, char **envp) {
     while (envp[envCount] != nullptr) ++envCount;
     std::vector<char *> startEnv(envp, envp + envCount + 1);
 
-    ToolMessenger messenger;
-    ExceptionHandler handler;
-    ExceptionHandler::setInstance(&handler);
-
-    applyEnvironmentArguments(argc, argv);
-
     ToolOptions options;
-    if (scanToolOptions(argc, argv, options) != 0) return 1;
+    if (run.scan(argc, argv, options) != 0) return 1;
     // The command line is sound: the companion scans it again, finds the
     // same, and goes on to the ORB.
     if (options.useOrb) return handToCompanion(startArgs.data(), startEnv.data());

@@ -3,12 +3,9 @@
 // run that asks for -u, with the same arguments and environment; run by
 // itself it answers as vyenv does.
 
-#include <csignal>
 #include <cstdio>
 
-#include "base/exchandler.h"
 #include "client/clientcont.h"
-#include "environ/envargs.h"
 #include "ipc/session.h"
 #include "orb/orbinit.h"
 #include "platform/heap.h"
@@ -24,28 +21,18 @@ WinsockSession winsock;
 
 int main(int argc, char **argv) {
     platform::mapLargeBlocksApart();
-#ifdef SIGPIPE
-    // A reader that went away is a write error like any other, reported
-    // below, not a silent death by signal.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    ToolMessenger messenger;
-    ExceptionHandler handler;
-    ExceptionHandler::setInstance(&handler);
-
-    applyEnvironmentArguments(argc, argv);
-
+    ToolRun run;
     ToolOptions options;
-    if (scanToolOptions(argc, argv, options) != 0) return 1;
+    if (run.scan(argc, argv, options) != 0) return 1;
 
     if (options.useOrb) {
         if (winsock.startup() == -1) {
             std::fprintf(stderr, "Error initializing winsock\n");
-            handler.print();
+            run.handler().print();
             return -1;
         }
         if (ORB_init(argc, argv) == -1) {
-            handler.print();
+            run.handler().print();
             return -1;
         }
         // Only its effects count: the context's environment is the singleton
